@@ -1,0 +1,153 @@
+#include "FileAccess.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+constexpr uint32_t kWindow = 64 * 1024;
+}
+
+FileAccess::~FileAccess()
+{
+    Close();
+}
+
+bool FileAccess::Open(const std::string& path, Access access, Lock lock)
+{
+    Close();
+    int fd = -1;
+    bool writable = false;
+    if (access != Access::Read) {
+        fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        writable = fd >= 0;
+        if (fd < 0 && access == Access::ReadWrite)
+            return false;
+    }
+    if (fd < 0)
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    if (::flock(fd, (lock == Lock::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    m_fd = fd;
+    m_writable = writable;
+    m_pos = 0;
+    m_size = uint64_t(st.st_size);
+    m_bufLen = 0;
+    return true;
+}
+
+void FileAccess::Close()
+{
+    if (m_fd >= 0) {
+        ::flock(m_fd, LOCK_UN);
+        ::close(m_fd);
+    }
+    m_fd = -1;
+    m_writable = false;
+    m_pos = 0;
+    m_size = 0;
+    m_bufLen = 0;
+}
+
+uint64_t FileAccess::Size() const
+{
+    return m_fd >= 0 ? m_size : 0;
+}
+
+bool FileAccess::Fill(uint64_t at)
+{
+    if (m_buf.size() < kWindow)
+        m_buf.resize(kWindow);
+    ssize_t got;
+    do {
+        got = ::pread(m_fd, m_buf.data(), kWindow, off_t(at));
+    } while (got < 0 && errno == EINTR);
+    m_bufStart = at;
+    m_bufLen = got > 0 ? uint32_t(got) : 0;
+    return m_bufLen > 0;
+}
+
+uint32_t FileAccess::Read(void* dst, uint32_t n)
+{
+    if (m_fd < 0 || n == 0)
+        return 0;
+    auto* out = static_cast<uint8_t*>(dst);
+    uint32_t done = 0;
+    while (done < n) {
+        uint64_t p = m_pos;
+        if (m_bufLen && p >= m_bufStart && p < m_bufStart + m_bufLen) {
+            uint32_t off = uint32_t(p - m_bufStart);
+            uint32_t take = std::min(n - done, m_bufLen - off);
+            std::memcpy(out + done, m_buf.data() + off, take);
+            done += take;
+            m_pos += take;
+            continue;
+        }
+        uint32_t want = n - done;
+        if (want >= kWindow) {
+            // Large payloads go straight to the caller's memory.
+            ssize_t got;
+            do {
+                got = ::pread(m_fd, out + done, want, off_t(p));
+            } while (got < 0 && errno == EINTR);
+            if (got <= 0)
+                break;
+            done += uint32_t(got);
+            m_pos += uint64_t(got);
+            continue;
+        }
+        if (!Fill(p))
+            break;
+    }
+    return done;
+}
+
+uint32_t FileAccess::Write(const void* src, uint32_t n)
+{
+    if (m_fd < 0 || !m_writable || n == 0)
+        return 0;
+    m_bufLen = 0;
+    const auto* in = static_cast<const uint8_t*>(src);
+    uint32_t done = 0;
+    while (done < n) {
+        ssize_t put = ::pwrite(m_fd, in + done, n - done, off_t(m_pos));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            break;
+        done += uint32_t(put);
+        m_pos += uint64_t(put);
+    }
+    m_size = std::max(m_size, m_pos);
+    return done;
+}
+
+uint64_t FileAccess::Seek(int64_t distance, Origin origin)
+{
+    if (m_fd < 0)
+        return 0;
+    int64_t base = origin == Origin::Begin ? 0 : origin == Origin::Current ? int64_t(m_pos) : int64_t(m_size);
+    int64_t target = base + distance;
+    if (target < 0)
+        return 0;
+    m_pos = uint64_t(target);
+    return m_pos;
+}
+
+bool FileAccess::Flush()
+{
+    return m_fd >= 0 && ::fsync(m_fd) == 0;
+}
