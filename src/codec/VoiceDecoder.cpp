@@ -1,0 +1,193 @@
+#include "VoiceDecoder.h"
+
+#include <algorithm>
+#include <cstring>
+
+#define SPANDSP_EXPOSE_INTERNAL_STRUCTURES
+#include <spandsp.h>
+
+namespace {
+
+// Block layout: a tag that marks a reset block, the coding, then the coding's own state.
+constexpr uint32_t kResetTag = 0x56444543u;   // "VDEC"
+constexpr size_t kTagOffset = 0;
+constexpr size_t kCodingOffset = 4;
+constexpr size_t kG726Offset = 16;
+constexpr size_t kG726BlockSize = 128;
+constexpr size_t kG711BlockSize = 8;
+constexpr size_t kDvi4BlockSize = 16;
+static_assert(kG726Offset + sizeof(g726_state_t) <= kG726BlockSize, "G.726 state does not fit its block");
+
+constexpr size_t kFrameHeadSize = 4;
+constexpr size_t kDvi4HeaderSize = 4;
+
+uint32_t LoadWord(const void* block, size_t offset)
+{
+    uint32_t v;
+    std::memcpy(&v, static_cast<const uint8_t*>(block) + offset, sizeof v);
+    return v;
+}
+
+void StoreWord(void* block, size_t offset, uint32_t v)
+{
+    std::memcpy(static_cast<uint8_t*>(block) + offset, &v, sizeof v);
+}
+
+int BitsPerCode(int coding)
+{
+    return coding == kVoiceG726_16 ? 2 : 5;
+}
+
+// G.726: codes are unpacked here and handed to the codec one per byte, so that a frame ends
+// on a whole sample whatever its length. The codec state is copied out of the caller's block
+// (which need not be aligned for it) and back.
+void DecodeG726(void* block, int coding, const uint8_t* in, size_t bytes, int16_t* out, size_t samples)
+{
+    g726_state_t s;
+    std::memcpy(&s, static_cast<uint8_t*>(block) + kG726Offset, sizeof s);
+    const int bits = BitsPerCode(coding);
+    const unsigned mask = (1u << bits) - 1;
+    const bool lowFirst = coding == kVoiceG726_16;
+    uint8_t codes[256];
+    uint32_t acc = 0;
+    int held = 0;
+    size_t pos = 0, done = 0;
+    while (done < samples) {
+        size_t n = 0;
+        while (n < sizeof codes && done + n < samples) {
+            if (held < bits) {
+                uint32_t byte = pos < bytes ? in[pos] : 0;
+                ++pos;
+                acc = lowFirst ? acc | (byte << held) : (acc << 8) | byte;
+                held += 8;
+            }
+            if (lowFirst) {
+                codes[n++] = uint8_t(acc & mask);
+                acc >>= bits;
+            } else {
+                codes[n++] = uint8_t((acc >> (held - bits)) & mask);
+            }
+            held -= bits;
+        }
+        done += size_t(g726_decode(&s, out + done, codes, int(n)));
+    }
+    std::memcpy(static_cast<uint8_t*>(block) + kG726Offset, &s, sizeof s);
+}
+
+// IMA ADPCM as the DVI4 reference decodes it: each block header gives the predictor (16 bits,
+// big-endian) and the step index; two codes a byte, the high nibble first.
+void DecodeDvi4(const uint8_t* in, size_t bytes, int16_t* out)
+{
+    static const int16_t kSteps[89] = {
+        7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,    28,
+        31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,   118,
+        130,   143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,   494,
+        544,   598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,
+        2272,  2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,
+        9493,  10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
+    static const int8_t kIndexMoves[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
+    int predicted = int16_t(uint16_t(in[0] << 8 | in[1]));
+    int index = std::min<int>(in[2], 88);
+    size_t n = 0;
+    for (size_t i = kDvi4HeaderSize; i < bytes; ++i) {
+        for (int shift = 4; shift >= 0; shift -= 4) {
+            const int code = (in[i] >> shift) & 0x0F;
+            const int step = kSteps[index];
+            int diff = step >> 3;
+            if (code & 4)
+                diff += step;
+            if (code & 2)
+                diff += step >> 1;
+            if (code & 1)
+                diff += step >> 2;
+            predicted = std::clamp(code & 8 ? predicted - diff : predicted + diff, -32768, 32767);
+            index = std::clamp(index + kIndexMoves[code & 7], 0, 88);
+            out[n++] = int16_t(predicted);
+        }
+    }
+}
+
+} // namespace
+
+size_t VoiceStateSize(int coding)
+{
+    switch (coding) {
+    case kVoiceG726_16:
+    case kVoiceG726_40: return kG726BlockSize;
+    case kVoiceALaw:
+    case kVoiceMuLaw: return kG711BlockSize;
+    case kVoiceDvi4: return kDvi4BlockSize;
+    }
+    return 0;
+}
+
+int VoiceDecReset(void* state, int coding)
+{
+    if (!state)
+        return kVoiceBadState;
+    const size_t size = VoiceStateSize(coding);
+    if (size == 0) {
+        // The block's size is unknown: only the tag, which every block has, is cleared.
+        StoreWord(state, kTagOffset, 0);
+        return kVoiceBadState;
+    }
+    std::memset(state, 0, size);
+    if (coding == kVoiceG726_16 || coding == kVoiceG726_40) {
+        g726_state_t s;
+        // With caller memory given, g726_init allocates nothing.
+        if (!g726_init(&s, coding == kVoiceG726_16 ? 16000 : 40000, G726_ENCODING_LINEAR, G726_PACKING_NONE))
+            return kVoiceBadState;
+        std::memcpy(static_cast<uint8_t*>(state) + kG726Offset, &s, sizeof s);
+    }
+    StoreWord(state, kCodingOffset, uint32_t(coding));
+    StoreWord(state, kTagOffset, kResetTag);
+    return kVoiceOk;
+}
+
+int VoiceDecodeFrame(void* state, const uint8_t* input, int16_t* output, uint16_t* length, size_t outputCapacity)
+{
+    if (!length)
+        return kVoiceBadState;
+    size_t bytes = *length;
+    *length = 0;
+    if (!state || !output || (!input && bytes > 0) || LoadWord(state, kTagOffset) != kResetTag)
+        return kVoiceBadState;
+    const int coding = int(LoadWord(state, kCodingOffset));
+
+    if (bytes >= kFrameHeadSize && input[0] == 0x00 && input[1] == 0x01 && input[3] == 0x00) {
+        input += kFrameHeadSize;
+        bytes -= kFrameHeadSize;
+    }
+
+    size_t samples = 0;
+    switch (coding) {
+    case kVoiceALaw:
+    case kVoiceMuLaw: samples = bytes; break;
+    case kVoiceG726_16:
+    case kVoiceG726_40: samples = bytes * 8 / size_t(BitsPerCode(coding)); break;
+    case kVoiceDvi4:
+        if (bytes < kDvi4HeaderSize)
+            return kVoiceBadFrame;
+        samples = (bytes - kDvi4HeaderSize) * 2;
+        break;
+    default: return kVoiceBadState;
+    }
+    if (samples > std::min<size_t>(outputCapacity, UINT16_MAX))
+        return kVoiceTooLong;
+
+    switch (coding) {
+    case kVoiceALaw:
+        for (size_t i = 0; i < samples; ++i)
+            output[i] = alaw_to_linear(input[i]);
+        break;
+    case kVoiceMuLaw:
+        for (size_t i = 0; i < samples; ++i)
+            output[i] = ulaw_to_linear(input[i]);
+        break;
+    case kVoiceG726_16:
+    case kVoiceG726_40: DecodeG726(state, coding, input, bytes, output, samples); break;
+    case kVoiceDvi4: DecodeDvi4(input, bytes, output); break;
+    }
+    *length = uint16_t(samples);
+    return kVoiceOk;
+}

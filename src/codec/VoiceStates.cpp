@@ -1,0 +1,29 @@
+#include "VoiceStates.h"
+
+int VoiceCodingForAudioFormat(int audioFormat)
+{
+    switch (audioFormat) {
+    case 0: return kVoiceG726_16;
+    case 5: return kVoiceMuLaw;
+    case 6: return kVoiceG726_40;
+    }
+    return kVoiceDvi4;
+}
+
+void VoiceStates::ResetAll()
+{
+    VoiceDecReset(stateC, kVoiceMuLaw);
+    VoiceDecReset(stateA, kVoiceG726_16);
+    VoiceDecReset(stateB, kVoiceG726_40);
+    VoiceDecReset(stateD, kVoiceDvi4);
+}
+
+void* VoiceStates::ForAudioFormat(int audioFormat)
+{
+    switch (VoiceCodingForAudioFormat(audioFormat)) {
+    case kVoiceG726_16: return stateA;
+    case kVoiceG726_40: return stateB;
+    case kVoiceMuLaw: return stateC;
+    }
+    return stateD;
+}
