@@ -1,0 +1,100 @@
+// Every translatable text Vidorra asks for: form, key and the built-in English default.
+// Windows use the named constants (GetLangText(Lang::MainTypeNormal)); the language files
+// under resources/Language and the test that checks them use the full list `kLangKeys`.
+// Add a new text here, and to all four language files, before a window asks for it.
+#pragma once
+
+struct LangKey {
+    const char* form;
+    const char* key;
+    const char* defaultText; // UTF-8
+};
+
+// X(identifier, form, key, default text)
+#define VIDORRA_LANG_KEYS(X)                                                                    \
+    /* recording kinds in the lists */                                                          \
+    X(MainTypeNormal, "FORM_MAIN", "TYPE_NORMAL", "Normal")                                     \
+    X(MainTypeAlarm, "FORM_MAIN", "TYPE_ALARM", "Alarm")                                        \
+    /* main window */                                                                           \
+    X(MainCaptureFail, "FORM_MAIN", "MESSAGE_CAPTUREFAIL", "Capture failed!")                    \
+    X(MainMenuConvert, "FORM_MAIN", "MENU_CONVERT", "Convert")                                  \
+    X(MainMenuOption, "FORM_MAIN", "MENU_OPTION", "Option")                                     \
+    X(MainMenuAbout, "FORM_MAIN", "MENU_ABOUT", "About")                                        \
+    X(MainImportLocal, "FORM_MAIN", "BTN_IMPORTLOC", "Import Local")                            \
+    X(MainSelectDay, "FORM_MAIN", "BTN_SELECTDAY", "Select Day")                                \
+    X(MainTabAllFiles, "FORM_MAIN", "TAB_ALLFILES", "All Files")                                \
+    X(MainTabAlarmFiles, "FORM_MAIN", "TAB_ALMFILES", "Alarm Files")                            \
+    X(MainTabFixFiles, "FORM_MAIN", "TAB_FIXFILES", "Fix Files")                                \
+    X(MainTitleIndex, "FORM_MAIN", "TITLE_INDEX", "Idx")                                        \
+    X(MainTitleTime, "FORM_MAIN", "TITLE_TIME", "Time")                                         \
+    X(MainTitleLength, "FORM_MAIN", "TITLE_LENS", "Lens")                                       \
+    X(MainTitleInfo, "FORM_MAIN", "TITLE_INFO", "Info")                                         \
+    X(MainTitleFile, "FORM_MAIN", "TITLE_FILE", "File")                                         \
+    X(MainTitleState, "FORM_MAIN", "TITLE_STATE", "State")                                      \
+    X(MainSound, "FORM_MAIN", "STATIC_SOUND", "Volumn")                                         \
+    X(MainSpeed, "FORM_MAIN", "STATIC_SPEED", "Speed")                                          \
+    /* the list's context menu */                                                               \
+    X(MainMenuExportVideo, "FORM_MAIN", "MENU_EXPORTVIDEO", "Export video")                     \
+    X(MainMenuExportGps, "FORM_MAIN", "MENU_EXPORTGPS", "Export GPS track\u2026")               \
+    /* About dialog */                                                                          \
+    X(AboutTitle, "FORM_ABOUT", "WINDOW_TITLE", "About")                                        \
+    X(AboutCancel, "FORM_ABOUT", "BTN_CANCEL", "Cancel")                                        \
+    /* Option dialog */                                                                         \
+    X(OptionTitle, "FORM_OPTION", "WINDOW_TITLE", "Option")                                     \
+    X(OptionMaps, "FORM_OPTION", "STATIC_MAPS", "Maps")                                         \
+    X(OptionMapType, "FORM_OPTION", "STATIC_MAPTYPE", "Map Type:")                              \
+    X(OptionShowMap, "FORM_OPTION", "STATIC_SHOWMAP", "Show Map")                               \
+    X(OptionGpsOrbit, "FORM_OPTION", "STATIC_GPSORBIT", "Show orbit of GPS")                    \
+    X(OptionGpsCalib, "FORM_OPTION", "STATIC_GPSCAL", "GPS calibration")                        \
+    X(OptionSystem, "FORM_OPTION", "STATIC_SYSTEM", "System")                                   \
+    X(OptionLanguage, "FORM_OPTION", "STATIC_LANGUAGE", "Language:")                            \
+    X(OptionAssoc264, "FORM_OPTION", "STATIC_H264", "File Association .264")                    \
+    X(OptionAudio, "FORM_OPTION", "STATIC_AUDIO", "Play audio")                                 \
+    X(OptionOk, "FORM_OPTION", "BUTTON_OK", "OK")                                               \
+    X(OptionCancel, "FORM_OPTION", "BUTTON_CANCEL", "Cancel")                                   \
+    X(OptionMapOsm, "FORM_OPTION", "ITEM_OPENSTREETMAP", "OpenStreetMap")                       \
+    /* Convert dialog */                                                                        \
+    X(ConvertTitle, "FORM_CONVERT", "WINDOW_TITLE", "Convert AVI")                              \
+    X(ConvertChannel, "FORM_CONVERT", "STATIC_CHANNEL", "Channel")                              \
+    X(ConvertCondition, "FORM_CONVERT", "STATIC_CONDITION", "Condition")                        \
+    X(ConvertTime, "FORM_CONVERT", "STATIC_TIME", "Time")                                       \
+    X(ConvertTo, "FORM_CONVERT", "STATIC_TO", "To")                                             \
+    X(ConvertOutput, "FORM_CONVERT", "STATIC_OUTPUT", "Output")                                 \
+    X(ConvertFolder, "FORM_CONVERT", "STATIC_FOLDER", "Folder")                                 \
+    X(ConvertStart, "FORM_CONVERT", "BUTTON_START", "Start")                                    \
+    X(ConvertStop, "FORM_CONVERT", "BUTTON_STOP", "Stop")                                       \
+    X(ConvertClose, "FORM_CONVERT", "BUTTON_CLOSE", "Close")                                    \
+    X(ConvertHeaderChannel, "FORM_CONVERT", "HEADER_CHANNEL", "Channel")                        \
+    X(ConvertHeaderFile, "FORM_CONVERT", "HEADER_FILE", "File")                                 \
+    X(ConvertHeaderProgress, "FORM_CONVERT", "HEADER_PROGRESS", "Progress")                     \
+    X(ConvertFormat, "FORM_CONVERT", "STATIC_FORMAT", "Format")                                 \
+    X(ConvertSubtitles, "FORM_CONVERT", "STATIC_SUBTITLES", "Subtitles")                        \
+    /* "Local Video" import dialog */                                                           \
+    X(ImportTitle, "FORM_IMPORTLOC", "WINDOW_TITLE", "Local Video")                             \
+    X(ImportFilter, "FORM_IMPORTLOC", "STATIC_FILTER", "Filter")                                \
+    X(ImportLocate, "FORM_IMPORTLOC", "STATIC_LOCATE", "Locate:")                               \
+    X(ImportDate, "FORM_IMPORTLOC", "STATIC_DATE", "Date:")                                     \
+    X(ImportAllTime, "FORM_IMPORTLOC", "STATIC_ALLTIME", "Import video of all time")            \
+    X(ImportStartTime, "FORM_IMPORTLOC", "STATIC_STARTTIME", "Start Time:")                     \
+    X(ImportStopTime, "FORM_IMPORTLOC", "STATIC_STOPTIME", "Stop Time:")                        \
+    X(ImportOk, "FORM_IMPORTLOC", "BUTTON_OK", "Search")                                        \
+    X(ImportCancel, "FORM_IMPORTLOC", "BUTTON_CANCEL", "Cancel")                                \
+    /* folder search dialog */                                                                  \
+    X(WaitProgress, "FORM_WAIT", "STATIC_PROGRESS", "Progress:")                                \
+    X(WaitCancel, "FORM_WAIT", "BTN_CANCEL", "Cancel")                                          \
+    X(WaitStopScan, "FORM_WAIT", "MESSAGE_STOPSCAN", "Do you want to stop searching?")          \
+    /* video pane titles */                                                                     \
+    X(CommonRenderHard, "COMMON_DATA", "RENDER_HARD", "Hardware")                               \
+    X(CommonRenderSoft, "COMMON_DATA", "RENDER_SOFT", "Software")
+
+namespace Lang {
+#define VIDORRA_LANG_KEY_CONSTANT(id, form, key, text) inline constexpr LangKey id{form, key, text};
+VIDORRA_LANG_KEYS(VIDORRA_LANG_KEY_CONSTANT)
+#undef VIDORRA_LANG_KEY_CONSTANT
+} // namespace Lang
+
+inline constexpr LangKey kLangKeys[] = {
+#define VIDORRA_LANG_KEY_ENTRY(id, form, key, text) {form, key, text},
+    VIDORRA_LANG_KEYS(VIDORRA_LANG_KEY_ENTRY)
+#undef VIDORRA_LANG_KEY_ENTRY
+};

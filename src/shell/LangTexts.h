@@ -1,0 +1,34 @@
+// Language texts: every visible text is looked up by form and key in the language file the
+// settings name (LangFile), with a built-in English default when the file, its FORM_DATA
+// element, the form or the key is missing.
+//
+// The language file is read once at start-up; lookups run on the user-interface thread only.
+// Texts are returned as QString (the file holds UTF-8).
+#pragma once
+
+#include "LangKeys.h"
+
+#include <QString>
+
+class XmlDocument;
+
+// Reads the settings' LangFile (see AppSettings.h) and keeps its texts for the rest of the run.
+// A missing or unreadable file leaves every lookup on its default. Call after LoadSettings().
+void LoadLanguageFile();
+// Reads `path` in place of the texts held so far (tests and vidorra-cli). False when the file
+// cannot be read; a file that reads but parses only in part still serves what it holds.
+bool LoadLanguageFile(const QString& path);
+// The parsed language file, or null when none was read (diagnostics only).
+const XmlDocument* LanguageDocument();
+
+// The text of `key` under `form`, or `defaultText` when there is none. An element without
+// character data gives an empty text (it replaces the default).
+QString GetLangText(const char* form, const char* key, const QString& defaultText);
+// The same for a key of the table in LangKeys.h, with its built-in default.
+QString GetLangText(const LangKey& key);
+
+// The file-name part of LangFile without its last extension ("eng" for .../Language/eng.lng);
+// a name without "." or with only a leading one is returned whole.
+QString GetLangFileTitle();
+// The same rule applied to any path.
+QString LangFileTitle(const QString& path);
