@@ -1,0 +1,105 @@
+// One recording of the catalogue: a single file holding every channel, or a set of files
+// holding one channel each. Owns its readers while open and its alarm records.
+#pragma once
+
+#include "PackedDateTime.h"
+
+#include "FrameRecords.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+class CDayVideo;
+class CxFileReader;
+
+// What a file title yields: the start fields (token 2 and 3) and the name tag (token 5).
+struct TitleFields {
+    std::string nameTag;
+    int64_t startTime = 0;   // 0 when the year is 1970 or earlier
+};
+// Null when the title makes no recording (fewer than five tokens, or a year after 1970 with
+// another field out of range).
+std::optional<TitleFields> ParseTitle(const std::string& title);
+
+// Details read from a recording's first file, computed away from the recording so that a
+// worker thread can read them while the window shows the recording; ApplyDetails stores them
+// on the thread that owns the catalogue.
+struct DiskDetails {
+    bool opened = false;                  // false: no file opened, nothing to apply
+    uint32_t durationSec = 0;
+    uint32_t infoChannelCount = 0;
+    std::vector<AlarmEntry> alarms;
+};
+
+class CDiskVideo {
+public:
+    CDiskVideo(CDayVideo* day, bool isChannelSet, bool canBeAlarm, const std::string& title);
+    virtual ~CDiskVideo();
+    CDiskVideo(const CDiskVideo&) = delete;
+    CDiskVideo& operator=(const CDiskVideo&) = delete;
+
+    // False when the title made no recording (PlaceFile drops such files).
+    bool IsValid() const { return m_valid; }
+
+    int ChannelCount() const;
+
+    // Length 1..5000 s counts as known; 0 or longer needs loading (and maybe repair).
+    static bool DurationKnown(uint32_t seconds) { return seconds >= 1 && seconds <= 5000; }
+    bool NeedsDetails() const { return !DurationKnown(durationSec); }
+
+    // Reads the details without touching this object's mutable fields: safe on a worker thread
+    // while the owning thread reads the recording (only the paths are read, fixed once found).
+    DiskDetails ReadDetails() const;
+    // Stores a result of ReadDetails; on the owning thread.
+    void ApplyDetails(const DiskDetails& details);
+    // ReadDetails + ApplyDetails when the length is not known yet.
+    void LoadDetails();
+
+    // 1 when at least one reader is open.
+    int OpenReaders();
+    void CloseReaders();
+    // Rebuilds the index of every file in place (writable readers). Touches no field of this
+    // object, so it may run on a worker thread.
+    void Repair() const;
+
+    bool IsAlarm() const;
+    std::string KindText() const;
+
+    std::string DateText() const;
+    std::string StartText() const;
+    std::string EndText() const;
+    std::string LengthText() const;
+    int StartSecondOfDay() const;
+    int EndSecondOfDay() const;
+
+    bool HasStartAt(PackedDate date, PackedTime time) const;
+    bool Covers(PackedDate date, PackedTime time) const;
+    void SeekReadersTo(PackedDate date, PackedTime time);
+
+    int64_t startTime = 0;
+    int64_t endTime = 0;
+    std::string nameTag;
+    std::string filePath;
+    std::vector<std::string> channelFiles;   // kept in UTF-16 code-unit order
+    bool isChannelSet = false;
+    bool canBeAlarm = true;
+    CDayVideo* parentDay = nullptr;
+    uint32_t durationSec = 0;
+    uint32_t infoChannelCount = 0;
+    std::string vehicleName;
+    std::vector<AlarmEntry> alarms;
+    std::vector<CxFileReader*> readers;
+
+private:
+    // The file whose reader gives the details (first channel file, else the single file).
+    const std::string& DetailsPath() const;
+
+    bool m_valid = false;
+};
+
+// "%d:%02d:%02d" of seconds split into hours, minutes and seconds.
+std::string HmsText(uint32_t seconds);
+// Seconds since 1970 of a packed date and time read as local standard time (-1 when not convertible).
+int64_t InstantOf(PackedDate date, PackedTime time);
