@@ -1,0 +1,129 @@
+#include "QuillonConvert.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <system_error>
+
+namespace {
+
+constexpr uint32_t kMagic = 0x55667788;
+constexpr uint32_t kMagic2 = 0x11223344;
+constexpr uint8_t kKindVideo = 1;
+constexpr uint8_t kKindAudio = 2;
+constexpr uint32_t kAudioFrameHead = 4;
+
+uint32_t U32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
+uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+File OpenForReading(const std::filesystem::path& path)
+{
+#ifdef _WIN32
+    return File(_wfopen(path.c_str(), L"rb"));
+#else
+    return File(std::fopen(path.c_str(), "rb"));
+#endif
+}
+
+ConvertResult Fail(ConvertStatus status, const std::string& what, const std::filesystem::path& path,
+                   const std::string& why)
+{
+    ConvertResult r;
+    r.status = status;
+    r.message = what + " \"" + path.string() + "\": " + why;
+    return r;
+}
+
+std::string Reason(int error) { return std::strerror(error); }
+
+} // namespace
+
+ConvertResult ConvertRecording(const std::filesystem::path& input, const std::filesystem::path& output,
+                               uint64_t sizeLimit)
+{
+    File in = OpenForReading(input);
+    if (!in)
+        return Fail(ConvertStatus::InputNotOpened, "Cannot open the input file", input, Reason(errno));
+
+    uint8_t header[kQuillonHeaderSize];
+    const size_t got = std::fread(header, 1, sizeof header, in.get());
+    if (got < sizeof header) {
+        if (std::ferror(in.get()))
+            return Fail(ConvertStatus::InputReadFailed, "Cannot read the input file", input, Reason(errno));
+        return Fail(ConvertStatus::InputTooShort, "Not a recording", input,
+                    "the file holds " + std::to_string(got) + " bytes, fewer than its 100-byte header");
+    }
+
+    // Opening the output truncates it; were it the input, the recording would be lost.
+    std::error_code ec;
+    if (std::filesystem::equivalent(input, output, ec))
+        return Fail(ConvertStatus::SameFile, "Cannot write the output file", output,
+                    "it is the input file itself");
+
+    AviFileWriter writer;
+    writer.Init();
+    writer.SetSizeLimit(sizeLimit);
+    if (!writer.Open(output))
+        return Fail(ConvertStatus::OutputNotOpened, "Cannot create the output file", output, Reason(errno));
+
+    const uint8_t framesPerSecond = header[37];
+    const uint16_t width = U16(header + 40);
+    const uint16_t height = U16(header + 42);
+    ConvertResult result;
+    if (!writer.SetVideo(framesPerSecond, width, height))
+        result = Fail(ConvertStatus::OutputWriteFailed, "Cannot write the output file", output,
+                      Reason(writer.Error()));
+
+    // The length field is 16 bits, so one buffer holds any payload.
+    std::vector<uint8_t> payload(0xFFFF);
+    uint8_t head[kQuillonRecordHeadSize];
+    size_t have = result.Ok() ? std::fread(head, 1, sizeof head, in.get()) : 0;
+    while (have == sizeof head) {
+        if (U32(head) != kMagic || U32(head + 4) != kMagic2) {
+            // Not a head: try again one byte further on.
+            std::memmove(head, head + 1, sizeof head - 1);
+            if (std::fread(head + sizeof head - 1, 1, 1, in.get()) != 1)
+                break;
+            continue;
+        }
+        const uint8_t kind = head[8] >> 4;
+        const bool key = head[9] == 1;
+        const uint16_t declared = U16(head + 10);
+        const size_t n = std::fread(payload.data(), 1, declared, in.get());
+        if (n < declared)
+            result.lastRecordCut = true;
+
+        bool written = true;
+        if (kind == kKindVideo)
+            written = writer.WriteVideoChunk(payload.data(), uint32_t(n), key);
+        else if (kind == kKindAudio && n >= kAudioFrameHead)
+            written = writer.WriteAudioChunk(payload.data() + kAudioFrameHead, uint32_t(n - kAudioFrameHead));
+        if (!written) {
+            if (writer.Full())
+                result = Fail(ConvertStatus::OutputTooLarge, "Output file incomplete", output,
+                              "an AVI file cannot hold more than 4 GB; the rest of the recording was not converted");
+            else
+                result = Fail(ConvertStatus::OutputWriteFailed, "Cannot write the output file", output,
+                              Reason(writer.Error()));
+            break;
+        }
+        have = std::fread(head, 1, sizeof head, in.get());
+    }
+    if (result.Ok() && std::ferror(in.get()))
+        result = Fail(ConvertStatus::InputReadFailed, "Cannot read the input file", input, Reason(errno));
+
+    const bool cut = result.lastRecordCut;
+    if (!writer.Finish() && result.Ok())
+        result = Fail(ConvertStatus::OutputWriteFailed, "Cannot write the output file", output,
+                      Reason(writer.Error()));
+    result.lastRecordCut = cut;
+    result.videoChunks = writer.VideoChunks();
+    result.audioChunks = writer.AudioChunks();
+    return result;
+}
