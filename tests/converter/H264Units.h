@@ -1,0 +1,30 @@
+// Real H.264 for the converter's tests: a short stream encoded at test time with the ffmpeg
+// program, split into access units (one coded picture each, Annex B start codes kept).
+#pragma once
+
+#include "QuillonInput.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace qtest {
+
+struct AccessUnit {
+    Bytes bytes;
+    bool key = false;   // holds an IDR slice
+};
+
+// Empty when the encoder could not be run.
+std::vector<AccessUnit> EncodeTestStream(const std::filesystem::path& folder, int frames);
+std::vector<AccessUnit> SplitAccessUnits(const Bytes& annexB);
+
+// Runs a shell command; its standard output and error together, and its exit status.
+struct CommandRun {
+    int status = -1;
+    std::string output;
+};
+CommandRun RunCommand(const std::string& command);
+std::string Quote(const std::filesystem::path& p);
+
+} // namespace qtest

@@ -1,0 +1,97 @@
+// A converted file of real H.264, judged by ffprobe and ffmpeg.
+#include "H264Units.h"
+#include "QuillonConvert.h"
+
+#include <gtest/gtest.h>
+
+using namespace qtest;
+
+namespace {
+
+class RealH264 : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_units = EncodeTestStream(m_dir.Path(), 50);
+        ASSERT_EQ(m_units.size(), 50u) << "could not encode the test stream with ffmpeg";
+    }
+
+    std::vector<Record> Records(bool withAudio) const
+    {
+        std::vector<Record> records;
+        for (size_t i = 0; i < m_units.size(); ++i) {
+            Record v;
+            v.type = 0x11;
+            v.key = m_units[i].key ? 1 : 0;
+            v.payload = m_units[i].bytes;
+            records.push_back(v);
+            if (withAudio)
+                records.push_back(Audio(84, uint8_t(i)));
+        }
+        return records;
+    }
+
+    // ffprobe gives up on a whole file when one stream's decoder cannot be opened, and its G.726
+    // decoder refuses this layout's audio header: 16000 bytes per second reads as 16 bits per
+    // sample. The video is judged in a copy whose audio header says 2000 bytes per second.
+    std::filesystem::path ProbeableCopy(const std::filesystem::path& avi) const
+    {
+        Bytes b = ReadFile(avi);
+        EXPECT_GE(b.size(), 324u);
+        if (b.size() >= 324) {
+            const uint8_t rate[4] = {0xD0, 0x07, 0, 0};
+            std::copy(rate, rate + 4, b.begin() + 304);
+        }
+        const auto copy = m_dir / "probe.avi";
+        WriteFile(copy, b);
+        return copy;
+    }
+
+    TempDir m_dir;
+    std::vector<AccessUnit> m_units;
+};
+
+} // namespace
+
+TEST_F(RealH264, TheSplitFindsOneKeyFrameEachGroup)
+{
+    for (size_t i = 0; i < m_units.size(); ++i)
+        EXPECT_EQ(m_units[i].key, i % 25 == 0) << "unit " << i;
+}
+
+TEST_F(RealH264, FfprobeSeesOneH264StreamWithEveryFrame)
+{
+    for (bool withAudio : {false, true}) {
+        Bytes input = BuildInput(25, 176, 144, Records(withAudio));
+        WriteFile(m_dir / "rec.h264", input);
+        const auto out = m_dir / "rec.avi";
+        const ConvertResult r = ConvertRecording(m_dir / "rec.h264", out);
+        ASSERT_TRUE(r.Ok()) << r.message;
+        EXPECT_EQ(r.videoChunks, 50u);
+
+        const CommandRun probe = RunCommand("ffprobe -v error -count_frames -select_streams v "
+                                            "-show_entries stream=codec_name,width,height,nb_read_frames,r_frame_rate "
+                                            "-of csv=p=0 " + Quote(ProbeableCopy(out)));
+        EXPECT_EQ(probe.status, 0) << probe.output;
+        EXPECT_EQ(probe.output, "h264,176,144,25/1,50\n") << "with audio: " << withAudio;
+
+        // The file itself, its audio stream given a decoder that accepts any header.
+        const CommandRun decode =
+            RunCommand("ffmpeg -nostdin -v error -c:a pcm_s16le -i " + Quote(out) + " -map 0:v -f null -");
+        EXPECT_EQ(decode.status, 0);
+        EXPECT_EQ(decode.output, "") << "with audio: " << withAudio;
+    }
+}
+
+TEST_F(RealH264, OnlyRealKeyFramesAreIndexedAsKeyFrames)
+{
+    WriteFile(m_dir / "rec.h264", BuildInput(25, 176, 144, Records(false)));
+    ASSERT_TRUE(ConvertRecording(m_dir / "rec.h264", m_dir / "rec.avi").Ok());
+    const CommandRun probe = RunCommand("ffprobe -v error -select_streams v -show_entries packet=flags -of csv=p=0 " +
+                                        Quote(ProbeableCopy(m_dir / "rec.avi")));
+    ASSERT_EQ(probe.status, 0) << probe.output;
+    std::string expected;
+    for (size_t i = 0; i < m_units.size(); ++i)
+        expected += i % 25 == 0 ? "K_\n" : "__\n";
+    EXPECT_EQ(probe.output, expected);
+}
