@@ -34,8 +34,11 @@ enum : int {
 };
 
 // Prepares `state` (VoiceStateSize(coding) bytes, any alignment, contents ignored) for `coding`.
-// Everything the coding needs lives inside the block: resetting again never leaks.
+// What an adaptive coding needs beyond the block is kept for the block's address: resetting
+// the block again replaces it, VoiceDecRelease frees it. A copy of a block does not decode.
 int VoiceDecReset(void* state, int coding);
+// Frees what the block holds; it must be reset before it decodes again.
+void VoiceDecRelease(void* state);
 
 // Decodes *length input bytes into `output` (room for `outputCapacity` samples) and sets
 // *length to the samples written. On failure nothing is written and *length is 0.

@@ -1,5 +1,7 @@
 #include "VoiceStates.h"
 
+#include <initializer_list>
+
 int VoiceCodingForAudioFormat(int audioFormat)
 {
     switch (audioFormat) {
@@ -8,6 +10,13 @@ int VoiceCodingForAudioFormat(int audioFormat)
     case 6: return kVoiceG726_40;
     }
     return kVoiceDvi4;
+}
+
+VoiceStates::~VoiceStates()
+{
+    for (void* s : {static_cast<void*>(stateA), static_cast<void*>(stateB), static_cast<void*>(stateC),
+                    static_cast<void*>(stateD)})
+        VoiceDecRelease(s);
 }
 
 void VoiceStates::ResetAll()

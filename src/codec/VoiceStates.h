@@ -17,6 +17,9 @@ struct VoiceStates {
     alignas(16) uint8_t stateD[16];    // coding 3
 
     VoiceStates() { ResetAll(); }
+    ~VoiceStates();
+    VoiceStates(const VoiceStates&) = delete;
+    VoiceStates& operator=(const VoiceStates&) = delete;
     // Resets C with 2, A with 4, B with 39 and D with 3, in that order.
     void ResetAll();
     // The state that decodes a recording of `audioFormat`.
