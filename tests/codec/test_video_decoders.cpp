@@ -2,6 +2,7 @@
 #include "CodecTestTools.h"
 #include "H264Decoder.h"
 #include "HevcDecoder.h"
+#include "VideoUnitDecoder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,58 +19,18 @@ struct Picture {
     int height = 0;
 };
 
-// Every picture each unit yields, unit by unit, through the H.264 loop of the channel decoder.
-std::vector<std::vector<Picture>> DecodeH264(const std::vector<std::vector<uint8_t>>& units, int width = 352)
+// Every picture each unit yields, unit by unit, through the channel decoder's loops.
+std::vector<std::vector<Picture>> Decode(const std::vector<std::vector<uint8_t>>& units, bool hevc)
 {
     std::vector<std::vector<Picture>> out;
-    H264DecAttr attr = MakeH264DecAttr(width, 25);
-    CxH264Handle* h = H264DecCreate(&attr);
-    EXPECT_NE(h, nullptr);
+    CVideoUnitDecoder decoder;
+    EXPECT_TRUE(decoder.Create(hevc ? 1 : 0, 0, 352, 288, 25));
     for (const auto& unit : units) {
         out.emplace_back();
-        H264DecPicture pic{};
-        int r = H264DecFrame(h, unit.data(), uint32_t(unit.size()), 0, &pic, 0);
-        while (r != -1 && r != -2) {
-            if (r == 0)
-                out.back().push_back({PlanesMd5(pic.planeY, pic.planeU, pic.planeV, pic.width, pic.height, pic.strideY,
-                                                pic.strideUV),
-                                      pic.width, pic.height});
-            pic = H264DecPicture{};
-            r = H264DecFrame(h, nullptr, 0, 0, &pic, 0);
-        }
+        decoder.Decode(unit.data(), unit.size(), [&](const YuvPlanes& p) {
+            out.back().push_back({PlanesMd5(p.y, p.u, p.v, p.width, p.height, p.strideY, p.strideUV), p.width, p.height});
+        });
     }
-    H264DecDestroy(h);
-    return out;
-}
-
-// The same through the HEVC loop.
-std::vector<std::vector<Picture>> DecodeHevc(const std::vector<std::vector<uint8_t>>& units)
-{
-    std::vector<std::vector<Picture>> out;
-    HevcDecInitParam param = MakeHevcDecInitParam(0, 352, 288);
-    CxHevcHandle* h = nullptr;
-    EXPECT_EQ(HevcDecCreate(&h, &param), 0);
-    for (const auto& unit : units) {
-        out.emplace_back();
-        HevcDecInput in;
-        in.stream = unit.data();
-        in.length = uint32_t(unit.size());
-        HevcDecOutput o;
-        HevcDecDecode(h, &in, &o);
-        int guard = 0;
-        while (o.status != kHevcInputUsed && o.status != kHevcNoMore && ++guard < 100) {
-            if (o.status == kHevcPicture)
-                out.back().push_back(
-                    {PlanesMd5(o.planeY, o.planeU, o.planeV, o.width, o.height, o.strideY, o.strideUV), o.width, o.height});
-            in.stream += o.consumed;
-            in.length -= o.consumed;
-            o.consumed = 0;
-            o.status = kHevcCallAgain;
-            HevcDecDecode(h, &in, &o);
-        }
-        EXPECT_LT(guard, 100);
-    }
-    HevcDecDelete(h);
     return out;
 }
 
@@ -138,14 +99,14 @@ TEST_F(VideoDecoders, H264PicturesEqualFfmpegOnTheirOwnCall)
 {
     const auto units = Units("a.h264", false);
     ASSERT_EQ(units.size(), 30u);
-    ExpectOnePerUnit(DecodeH264(units), FfmpegFrameMd5(dir + "/a.h264", false));
+    ExpectOnePerUnit(Decode(units, false), FfmpegFrameMd5(dir + "/a.h264", false));
 }
 
 TEST_F(VideoDecoders, HevcPicturesEqualFfmpegOnTheirOwnCall)
 {
     const auto units = Units("a.hevc", true);
     ASSERT_EQ(units.size(), 30u);
-    ExpectOnePerUnit(DecodeHevc(units), FfmpegFrameMd5(dir + "/a.hevc", true));
+    ExpectOnePerUnit(Decode(units, true), FfmpegFrameMd5(dir + "/a.hevc", true));
 }
 
 // A stream that changes size midway: the pictures come out at their own size.
@@ -156,7 +117,7 @@ TEST_F(VideoDecoders, PicturesOfAnotherSizeKeepTheirSize)
         const auto small = Units(hevc ? "b.hevc" : "b.h264", hevc);
         units.resize(12);   // up to the next key unit
         units.insert(units.end(), small.begin(), small.end());
-        const auto got = hevc ? DecodeHevc(units) : DecodeH264(units);
+        const auto got = Decode(units, hevc);
         ASSERT_EQ(got.size(), 22u);
         auto ref = FfmpegFrameMd5(dir + (hevc ? "/b.hevc" : "/b.h264"), hevc);
         for (size_t i = 0; i < got.size(); ++i) {
@@ -181,7 +142,7 @@ TEST_F(VideoDecoders, StartAtKeyUnitAndSurviveGarbage)
         feed.insert(feed.begin() + 5, std::vector<uint8_t>(300, 0xA5));                    // junk
         feed.insert(feed.begin() + 6, std::vector<uint8_t>{0, 0, 1});                         // a start code alone
         feed.insert(feed.begin() + 7, std::vector<uint8_t>{0, 0, 0, 1, 0x65, 0x88, 0x84});  // a cut slice
-        const auto got = hevc ? DecodeHevc(feed) : DecodeH264(feed);
+        const auto got = Decode(feed, hevc);
         ASSERT_EQ(got.size(), feed.size());
         EXPECT_EQ(got[0].size(), 1u);
         EXPECT_EQ(got[0][0].md5, ref[12]);

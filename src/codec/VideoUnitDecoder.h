@@ -1,0 +1,30 @@
+// One channel's picture decoder driven the way the channel decoding drives it: the H.264
+// loop (the unit, then drain calls until -1 or -2) or the HEVC loop (status 0 picture,
+// 1 or 2 stop, anything else advance and call again). For tools, tests and benchmarks.
+#pragma once
+
+#include "H264Decoder.h"
+#include "HevcDecoder.h"
+#include "Snapshot.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+class CVideoUnitDecoder {
+public:
+    CVideoUnitDecoder() = default;
+    ~CVideoUnitDecoder();
+    CVideoUnitDecoder(const CVideoUnitDecoder&) = delete;
+    CVideoUnitDecoder& operator=(const CVideoUnitDecoder&) = delete;
+
+    // videoCodec as the reader reports it (0 H.264, else H.265); the rest as the reader says.
+    bool Create(int videoCodec, int channel, int width, int height, int frameRate);
+    // Decodes one access unit; onPicture sees each picture it yields (planes valid during the
+    // call). Returns the number of pictures.
+    int Decode(const uint8_t* unit, size_t length, const std::function<void(const YuvPlanes&)>& onPicture);
+
+private:
+    CxH264Handle* h264 = nullptr;
+    CxHevcHandle* hevc = nullptr;
+};
