@@ -65,9 +65,9 @@ int AudioFormatByte(AudioCoding coding);
 // 8000 Hz mono samples of a tone (amplitude a quarter of full scale), the input EncodeAudio codes.
 std::vector<int16_t> ToneSamples(double seconds, double toneHz);
 
-// The tone coded into frames of frameMs milliseconds (a multiple of 5; the last frame is
+// The tone coded into frames of frameMs milliseconds (a multiple of 10; the last frame is
 // filled with silence). With frameHead each frame starts with 00 01 LL 00, LL being the
-// payload length in 16-bit words. Empty when the encoder fails.
+// payload length in 16-bit words (at most 255). Empty when the encoder fails.
 std::vector<std::vector<uint8_t>> EncodeAudio(double seconds, double toneHz,
                                               AudioCoding coding = AudioCoding::G726_16,
                                               int frameMs = 40, bool frameHead = true);
