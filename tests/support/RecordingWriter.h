@@ -67,6 +67,7 @@ bool Write(const std::string& path, const Recording& rec);
 HeadForm FormFor(uint32_t version);
 
 // Versions 5 to 8 (RecordingWriter.cpp) and 1.20 to 4.02 (RecordingWriterOld.cpp).
+// Both leave `tail` and `truncateTo` alone: Build applies them for every version.
 std::vector<uint8_t> BuildNew(const Recording& rec);
 std::vector<uint8_t> BuildOld(const Recording& rec);
 // The side-file bytes of a 3.00 recording (RecordingWriterOld.cpp).
