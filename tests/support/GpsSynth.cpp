@@ -90,6 +90,7 @@ std::vector<GpsFix> RoadTrack(std::time_t start, int seconds, int seed, double l
 
     std::vector<GpsFix> track;
     track.reserve(size_t(std::max(0, seconds)));
+    // Each fix reports the speed and course of the second that led to it.
     for (int s = 0; s < seconds; ++s) {
         track.push_back(GpsFix{start + s, latitude, longitude, speed, heading, true});
         if (waitLeft > 0) {

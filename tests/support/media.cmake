@@ -15,3 +15,9 @@ target_link_libraries(vidorra_testsupport PUBLIC Threads::Threads)
 
 add_executable(vidorra-fixtures ${CMAKE_CURRENT_LIST_DIR}/vidorra_fixtures.cpp)
 target_link_libraries(vidorra-fixtures PRIVATE vidorra_testsupport)
+
+if(VIDORRA_TESTS OR NOT DEFINED VIDORRA_TESTS)
+  add_executable(test_media ${CMAKE_CURRENT_LIST_DIR}/test_media.cpp)
+  target_link_libraries(test_media PRIVATE vidorra_testsupport GTest::gtest_main)
+  gtest_discover_tests(test_media DISCOVERY_TIMEOUT 60)
+endif()
