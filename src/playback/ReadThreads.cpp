@@ -1,0 +1,360 @@
+// The group's read thread and audio thread: the read passes that step every pane's reader by
+// one unit, the pacing by timer or by the sound device, seeking, and the hand-over of audio
+// and GPS units. Lock order: readLock before a draw child's queue lock and before the audio
+// queue and GPS locks; readLock is never taken while another lock is held.
+#include "CVideoDraw.h"
+#include "CVideoGroup.h"
+#include "CVideoPort.h"
+#include "CxFileReader.h"
+#include "DiskVideo.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+namespace {
+constexpr int kAudioUnitsPerStep = 25;
+// A sound device that stops calling back must not hold the audio thread for ever.
+constexpr uint32_t kSoundWaitLimitMs = 1000;
+
+CxFileReader* FirstReader(const CVideoPort* p)
+{
+    if (!p->entry || p->entry->readers.empty())
+        return nullptr;
+    return p->entry->readers[0];
+}
+
+void SleepMs(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+} // namespace
+
+// ---- threads ----------------------------------------------------------------------------------
+
+bool CVideoGroup::StartThreads()
+{
+    m_stopRequested = false;
+    m_wakeEvent.Reset();
+    try {
+        m_readThread = std::thread(&CVideoGroup::ReadThreadMain, this);
+    } catch (...) {
+        m_stopRequested = true;
+        return false;
+    }
+    try {
+        m_audioThread = std::thread(&CVideoGroup::AudioThreadMain, this);
+    } catch (...) {
+        m_stopRequested = true;
+        m_wakeEvent.Set();
+        m_readThread.join();
+        return false;
+    }
+    return true;
+}
+
+void CVideoGroup::StopThreads()
+{
+    m_stopRequested = true;
+    m_wakeEvent.Set();
+    // Wake an audio thread waiting for the device, then silence the device.
+    audioOut.notifyEvent.Set();
+    ClearAudioQueue();
+    audioOut.StopPlaying();
+    audioOut.notifyEvent.Set();
+    if (m_readThread.joinable())
+        m_readThread.join();
+    if (m_audioThread.joinable())
+        m_audioThread.join();
+    ClearAudioQueue();
+    for (CVideoPort* p : m_ports)
+        if (p->entry)
+            p->CloseChannel();
+    audioOut.CloseOutput();
+}
+
+void CVideoGroup::ReadThreadMain()
+{
+    while (!m_stopRequested.load()) {
+        if (AudioPaced() || m_state.load() == Paused) {
+            SleepMs(1);
+            continue;
+        }
+        const int s = m_speed.load();
+        bool ok;
+        if (s > 0)
+            ok = ReadPassFast();
+        else if (s < 0)
+            ok = ReadPassReverse();
+        else
+            ok = ReadPass();
+        ++m_counters.readPasses;
+        const uint32_t wait = ReadWaitMs(s, m_minFrameInterval.load(), m_maxFrameRate.load());
+        ClearAudioQueue();
+        if (!ok)
+            break;
+        m_wakeEvent.Wait(wait);
+    }
+    if (!m_stopRequested.load() && !AudioPaced())
+        PostEnd();
+}
+
+void CVideoGroup::AudioThreadMain()
+{
+    while (!m_stopRequested.load()) {
+        if (m_speed.load() == 0 && AudioSetting() && CurrentHasAudio() && m_state.load() != Paused) {
+            if (CxMemUnit* unit = PopAudio()) {
+                PlayAudioUnit(unit);
+                delete unit;
+                audioOut.notifyEvent.Wait(kSoundWaitLimitMs);
+            } else {
+                ++m_counters.audioThreadPasses;
+                if (!ReadPass())
+                    break;
+            }
+        } else {
+            SleepMs(1);
+        }
+    }
+    StopSound();
+    if (!m_stopRequested.load() && AudioPaced())
+        PostEnd();
+}
+
+void CVideoGroup::PlayAudioUnit(const CxMemUnit* unit)
+{
+    // Work areas of the sound decoder: frames longer than the input area are not decoded.
+    static thread_local std::vector<int16_t> output(kVoiceOutputSamples);
+    const uint32_t length = std::min(unit->Head()->length, unit->Held());
+    if (length == 0 || length > kVoiceWorkAreaBytes)
+        return;
+    uint16_t count = uint16_t(length);
+    if (VoiceDecodeFrame(m_voiceStates.ForAudioFormat(m_audioFormat.load()), unit->Payload(), output.data(), &count,
+                         output.size()) != kVoiceOk)
+        return;
+    audioOut.Write(reinterpret_cast<const uint8_t*>(output.data()), uint32_t(count) * 2);
+    m_counters.lastAudioTimestamp = unit->Head()->timestamp;
+    ++m_counters.audioUnitsPlayed;
+}
+
+// ---- passes and steps -------------------------------------------------------------------------
+
+bool CVideoGroup::ReadPass()
+{
+    CxLockGuard g(m_readLock);
+    if (!m_openDay.load())
+        return true;
+    for (CVideoPort* p : m_ports)
+        if (p->entry && !ReadStep(p, false))
+            return false;
+    return true;
+}
+
+bool CVideoGroup::ReadPassFast()
+{
+    CxLockGuard g(m_readLock);
+    if (!m_openDay.load())
+        return true;
+    for (CVideoPort* p : m_ports)
+        if (p->entry && !ReadStepFast(p))
+            return false;
+    return true;
+}
+
+bool CVideoGroup::ReadPassReverse()
+{
+    CxLockGuard g(m_readLock);
+    if (!m_openDay.load())
+        return true;
+    for (CVideoPort* p : m_ports)
+        if (p->entry && !ReadStepReverse(p))
+            return false;
+    return true;
+}
+
+bool CVideoGroup::ReadStep(CVideoPort* p, bool forced)
+{
+    CxFileReader* r = p->Reader();
+    if (!r)
+        return true;
+    if (!p->draw->QueueHasRoom())
+        return true;
+    if (p->alarmRange) {
+        CxFileReader* first = FirstReader(p);
+        if (first && uint32_t(first->GetCurrentSecond()) >= p->alarmRange->end / 1000)
+            return false;
+    }
+    const bool master = p->isMaster.load();
+    if (!master && !forced && m_masterTimestamp.load() < p->lastTimestamp.load())
+        return true;   // ahead of the master: wait a turn
+
+    const bool wantAudio = master && AudioSetting() && p->Facts().hasAudio && !forced;
+    const int bound = p->Facts().frameRate > 0 ? p->Facts().frameRate : 25;
+    bool videoTaken = false;
+    bool audioTaken = false;
+    int audioUnits = 0;
+    int videoUnits = 0;
+    for (;;) {
+        CxMemUnit* unit = nullptr;
+        if (!r->StepFrame(0, &unit, 0)) {
+            delete unit;
+            return false;
+        }
+        if (!unit)
+            continue;
+        switch (unit->Head()->Kind()) {
+        case kKindVideo:
+            p->draw->PushUnit(unit);
+            videoTaken = true;
+            ++videoUnits;
+            break;
+        case kKindAudio:
+            if (p->channel == m_audioChannel.load() && PushAudio(unit))
+                audioTaken = true;
+            else
+                delete unit;
+            ++audioUnits;
+            break;
+        case kKindGps:
+            if (master)
+                TakeGps(unit);
+            delete unit;
+            break;
+        default:
+            delete unit;
+            break;
+        }
+        if (audioUnits >= kAudioUnitsPerStep)
+            return true;
+        // Reading on for sound stops once a second of pictures is queued: a recording that
+        // announces sound but carries none must not be read to its end in one step.
+        if (wantAudio && !audioTaken && videoUnits < bound)
+            continue;
+        if (videoTaken)
+            return true;
+    }
+}
+
+bool CVideoGroup::ReadStepFast(CVideoPort* p)
+{
+    CxFileReader* r = p->Reader();
+    if (!r)
+        return true;
+    if (!p->draw->QueueHasRoom())
+        return true;
+    if (p->alarmRange) {
+        CxFileReader* first = FirstReader(p);
+        if (first && uint32_t(first->GetCurrentSecond()) >= p->alarmRange->end / 1000)
+            return false;
+    }
+    if (!p->isMaster.load() && m_masterTimestamp.load() < p->lastTimestamp.load())
+        return true;
+    const int direction = m_keyFrameMode.load() ? 1 : 0;
+    for (;;) {
+        CxMemUnit* unit = nullptr;
+        if (!r->StepFrame(direction, &unit, 0)) {
+            delete unit;
+            return false;
+        }
+        if (!unit)
+            continue;
+        const int kind = unit->Head()->Kind();
+        if (kind == kKindVideo) {
+            p->draw->PushUnit(unit);
+            return true;
+        }
+        if (kind == kKindGps)
+            TakeGps(unit);
+        delete unit;
+    }
+}
+
+bool CVideoGroup::ReadStepReverse(CVideoPort* p)
+{
+    CxFileReader* r = p->Reader();
+    if (!r)
+        return true;
+    if (!p->draw->QueueHasRoom())
+        return true;
+    if (p->alarmRange) {
+        CxFileReader* first = FirstReader(p);
+        if (first && uint32_t(first->GetCurrentSecond()) < p->alarmRange->start / 1000)
+            return false;
+    }
+    if (!p->isMaster.load() && m_masterTimestamp.load() > p->lastTimestamp.load())
+        return true;
+    for (;;) {
+        CxMemUnit* unit = nullptr;
+        if (!r->StepFrame(-1, &unit, 0)) {
+            delete unit;
+            return false;
+        }
+        if (!unit)
+            continue;
+        const int kind = unit->Head()->Kind();
+        if (kind == kKindVideo) {
+            p->draw->PushUnit(unit);
+            return true;
+        }
+        if (kind == kKindGps)
+            TakeGps(unit);
+        delete unit;
+    }
+}
+
+// ---- seeking ------------------------------------------------------------------------------------
+
+void CVideoGroup::SeekTo(int seconds)
+{
+    ClearAudioQueue();
+    CxLockGuard g(m_readLock);
+    for (CVideoPort* p : m_ports) {
+        if (!p->entry)
+            continue;
+        p->draw->ClearQueue();
+        if (CxFileReader* r = p->Reader())
+            r->SeekToSecond(seconds);
+        if (!ReadStep(p, true))
+            break;
+    }
+}
+
+// ---- audio and GPS hand-over ---------------------------------------------------------------------
+
+bool CVideoGroup::PushAudio(CxMemUnit* unit)
+{
+    if (m_speed.load() != 0 || m_state.load() == Paused)
+        return false;
+    CxLockGuard g(m_audioQueueLock);
+    m_audioQueue.push_back(unit);
+    return true;
+}
+
+CxMemUnit* CVideoGroup::PopAudio()
+{
+    CxLockGuard g(m_audioQueueLock);
+    if (m_audioQueue.empty())
+        return nullptr;
+    CxMemUnit* unit = m_audioQueue.front();
+    m_audioQueue.pop_front();
+    return unit;
+}
+
+void CVideoGroup::ClearAudioQueue()
+{
+    std::deque<CxMemUnit*> dropped;
+    {
+        CxLockGuard g(m_audioQueueLock);
+        dropped.swap(m_audioQueue);
+    }
+    for (CxMemUnit* u : dropped)
+        delete u;
+}
+
+void CVideoGroup::TakeGps(const CxMemUnit* unit)
+{
+    const GpsSnapshot s = MakeGpsSnapshot(unit->Payload(), std::min<size_t>(unit->Held(), sizeof(GpsRecord)));
+    CxLockGuard g(m_gpsLock);
+    m_gpsSnapshot = s;
+}

@@ -1,0 +1,137 @@
+// vidorra-playtest FILE|FOLDER: one playback group playing a recording file, or a folder's
+// first recording, for looking at the panes and for the tests that drive a real window.
+// Keys: Space pause/resume, +/- faster/slower, N normal speed, Left/Right seek 10 s,
+// Home seek to 0, 1-8 select a pane, S stop, P play again, Q quit.
+// --quit-after SECONDS ends the program after that long; the end of the recording ends it too.
+#include "CVideoGroup.h"
+#include "CVideoPort.h"
+#include "DiskVideo.h"
+#include "PlayTarget.h"
+#include "PostMessage.h"
+#include "SdlVideo.h"
+
+#include <SDL.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+class PlayWindow : public QWidget {
+public:
+    PlayWindow(CDayVideo* day, CDiskVideo* rec) : m_day(day), m_rec(rec)
+    {
+        setWindowTitle("vidorra-playtest");
+        group = new CVideoGroup(this);
+        resize(960, 720);
+    }
+    bool Play()
+    {
+        group->SetLayout(LayoutForChannels(m_rec->ChannelCount()));
+        group->Relayout();
+        const bool ok = group->OpenAndPlay(m_day, m_rec, nullptr, this);
+        std::printf("play %s: %s\n", m_rec->filePath.empty() ? "channel set" : m_rec->filePath.c_str(),
+                    ok ? "ok" : "failed");
+        std::fflush(stdout);
+        return ok;
+    }
+    CVideoGroup* group;
+
+protected:
+    void resizeEvent(QResizeEvent*) override { group->setGeometry(rect()); }
+    bool event(QEvent* e) override
+    {
+        if (e->type() == PostedMessageType() && static_cast<CxPostedMessage*>(e)->msg == WM_PLAYBACK_END) {
+            std::printf("end at %d s\n", group->GetPosition());
+            std::fflush(stdout);
+            group->Stop();
+            QApplication::quit();
+            return true;
+        }
+        return QWidget::event(e);
+    }
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        const int s = group->speed();
+        switch (e->key()) {
+        case Qt::Key_Space:
+            if (group->state() == CVideoGroup::Paused)
+                group->Resume();
+            else
+                group->Pause();
+            break;
+        case Qt::Key_Plus: case Qt::Key_Equal: group->SetSpeed(group->FasterSpeed(s)); break;
+        case Qt::Key_Minus: group->SetSpeed(group->SlowerSpeed(s)); break;
+        case Qt::Key_N: group->SetSpeed(0); break;
+        case Qt::Key_Left: group->SeekTo(std::max(0, group->GetPosition() - 10)); break;
+        case Qt::Key_Right: group->SeekTo(group->GetPosition() + 10); break;
+        case Qt::Key_Home: group->SeekTo(0); break;
+        case Qt::Key_S: group->Stop(); break;
+        case Qt::Key_P: if (group->state() == CVideoGroup::Idle) Play(); break;
+        case Qt::Key_Q: group->Stop(); QApplication::quit(); break;
+        default:
+            if (e->key() >= Qt::Key_1 && e->key() <= Qt::Key_8)
+                group->SelectPort(e->key() - Qt::Key_1);
+            else
+                QWidget::keyPressEvent(e);
+            return;
+        }
+        std::printf("state %d speed %d position %d\n", group->state(), group->speed(), group->GetPosition());
+        std::fflush(stdout);
+    }
+
+private:
+    CDayVideo* m_day;
+    CDiskVideo* m_rec;
+};
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    std::string path;
+    int quitAfter = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--quit-after" && i + 1 < argc)
+            quitAfter = std::atoi(argv[++i]);
+        else
+            path = a;
+    }
+    if (path.empty()) {
+        std::fprintf(stderr, "usage: vidorra-playtest FILE|FOLDER [--quit-after SECONDS]\n");
+        return 2;
+    }
+    InitPlaybackSdl();
+    Catalogue catalogue;
+    PlayTarget target = FindPlayTarget(path, catalogue);
+    if (!target.recording) {
+        std::fprintf(stderr, "vidorra-playtest: %s\n", target.error.c_str());
+        DeleteCatalogue(catalogue);
+        return 1;
+    }
+    int rc = 0;
+    {
+        PlayWindow w(target.day, target.recording);
+        w.show();
+        if (!w.Play())
+            rc = 1;
+        if (quitAfter > 0)
+            QTimer::singleShot(quitAfter * 1000, &app, [&w] {
+                std::printf("quit at %d s\n", w.group->GetPosition());
+                std::fflush(stdout);
+                w.group->Stop();
+                QApplication::quit();
+            });
+        if (rc == 0)
+            app.exec();
+        w.group->Stop();
+    }
+    DeleteCatalogue(catalogue);
+    SDL_Quit();
+    return rc;
+}
