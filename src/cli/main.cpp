@@ -14,6 +14,7 @@ struct Command {
 const Command kCommands[] = {
     {"info", CmdInfo, "info FILE [--channel N]"},
     {"frames", CmdFrames, "frames FILE [--channel N] [--seek SECONDS] [--step 0|1|-1] [--shared] [--limit K]"},
+    {"scan", CmdScan, "scan FOLDER [--date YYYY-MM-DD --from HH:MM --to HH:MM] [--details]"},
 };
 
 void Usage()
