@@ -53,7 +53,7 @@ public:
 
     std::string GetVehicleName() const { return vehicleName; }
 
-    // Shared state (the design's reader fields).
+    // State every reader keeps.
     FileAccess file;
     std::string path;
     uint64_t fileSize = 0;
