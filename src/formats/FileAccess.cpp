@@ -9,7 +9,13 @@
 #include <unistd.h>
 
 namespace {
+// Read-ahead grows from kSmallWindow to kWindow while reads continue where the last window
+// ended, and falls back to kSmallWindow after a jump: a reader that skips the other channels'
+// records then copies a few KB per record instead of 64 KB. Requests of kDirectRead bytes or
+// more (payloads) go straight to the caller's memory.
 constexpr uint32_t kWindow = 64 * 1024;
+constexpr uint32_t kSmallWindow = 4 * 1024;
+constexpr uint32_t kDirectRead = 4 * 1024;
 }
 
 FileAccess::~FileAccess()
@@ -71,9 +77,11 @@ bool FileAccess::Fill(uint64_t at)
 {
     if (m_buf.size() < kWindow)
         m_buf.resize(kWindow);
+    bool sequential = m_bufLen && at == m_bufStart + m_bufLen;
+    m_window = sequential ? std::min(m_window * 2, kWindow) : kSmallWindow;
     ssize_t got;
     do {
-        got = ::pread(m_fd, m_buf.data(), kWindow, off_t(at));
+        got = ::pread(m_fd, m_buf.data(), m_window, off_t(at));
     } while (got < 0 && errno == EINTR);
     m_bufStart = at;
     m_bufLen = got > 0 ? uint32_t(got) : 0;
@@ -97,7 +105,7 @@ uint32_t FileAccess::Read(void* dst, uint32_t n)
             continue;
         }
         uint32_t want = n - done;
-        if (want >= kWindow) {
+        if (want >= kDirectRead) {
             // Large payloads go straight to the caller's memory.
             ssize_t got;
             do {

@@ -47,4 +47,5 @@ private:
     std::vector<uint8_t> m_buf;       // read-ahead window
     uint64_t m_bufStart = 0;
     uint32_t m_bufLen = 0;
+    uint32_t m_window = 0;            // size of the last read-ahead
 };
