@@ -17,6 +17,7 @@ const Command kCommands[] = {
     {"scan", CmdScan, "scan FOLDER [--date YYYY-MM-DD --from HH:MM --to HH:MM] [--details]"},
     {"snapshot", CmdSnapshot, "snapshot FILE [--channel N] [--second S] --out PICTURE.bmp|.png|.jpg"},
     {"audio", CmdAudio, "audio FILE [--channel N] --out SOUND.wav"},
+    {"lang", CmdLang, "lang FILE FORM KEY [DEFAULT]"},
 };
 
 void Usage()
