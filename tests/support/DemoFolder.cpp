@@ -50,7 +50,7 @@ std::vector<DemoRecording> DemoContents()
     }
     all.push_back({card + "20261214", Make(0x700, 4, 60, {2026, 12, 14, 9, 0, 0}), ""});
     {
-        Spec s = Make(0x800, 8, 30, {2026, 12, 14, 9, 10, 0});
+        Spec s = Make(0x800, 4, 30, {2026, 12, 14, 9, 10, 0});
         s.codec = VideoCodec::H265;
         s.nameTag = 3;   // an alarm recording of a per-channel set
         all.push_back({card + "20261214", s, ""});
