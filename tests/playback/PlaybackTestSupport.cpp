@@ -1,0 +1,70 @@
+#include "PlaybackTestSupport.h"
+
+#include "PostMessage.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+#include <unistd.h>
+
+std::string ScratchFolder()
+{
+    static const std::string folder = [] {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string f = std::string(tmp ? tmp : "/tmp") + "/vidorra-playback-" + std::to_string(::getpid());
+        std::filesystem::create_directories(f);
+        return f;
+    }();
+    return folder;
+}
+
+std::unique_ptr<TestRecording> MakeRecording(const sample::Spec& spec, const std::string& name)
+{
+    auto rec = std::make_unique<TestRecording>();
+    rec->folder = ScratchFolder() + "/" + name;
+    std::filesystem::create_directories(rec->folder);
+    const std::vector<sample::File> files = sample::Build(spec);
+    if (files.empty())
+        return nullptr;
+    for (const sample::File& f : files)
+        if (!fixture::Write(rec->folder + "/" + f.name, f.recording))
+            return nullptr;
+    rec->target = FindPlayTarget(rec->folder, rec->catalogue);
+    if (!rec->target.recording)
+        return nullptr;
+    return rec;
+}
+
+bool EndCounter::event(QEvent* e)
+{
+    if (e->type() == PostedMessageType() && static_cast<CxPostedMessage*>(e)->msg == WM_PLAYBACK_END) {
+        ++ends;
+        return true;
+    }
+    return QObject::event(e);
+}
+
+bool RunUntil(const std::function<bool()>& done, int limitMs)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= until)
+            return done();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+void RunFor(int ms)
+{
+    RunUntil([] { return false; }, ms);
+}
+
+bool HaveRealWindows()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}

@@ -1,0 +1,43 @@
+// Shared by the window tests: recordings written from synthesised media into a scratch
+// folder and found as the disk search finds them, an owner that counts end messages, and
+// waiting while the event loop runs.
+#pragma once
+
+#include "CVideoGroup.h"
+#include "PlayTarget.h"
+#include "SampleRecordings.h"
+
+#include <QObject>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+
+struct TestRecording {
+    Catalogue catalogue;
+    PlayTarget target;
+    std::string folder;
+    ~TestRecording() { DeleteCatalogue(catalogue); }
+};
+
+// Writes the recording of `spec` under the scratch folder's `name` and opens it; null on failure.
+std::unique_ptr<TestRecording> MakeRecording(const sample::Spec& spec, const std::string& name);
+
+// The scratch folder of this test process.
+std::string ScratchFolder();
+
+class EndCounter : public QObject {
+public:
+    std::atomic<int> ends{0};
+
+protected:
+    bool event(QEvent* e) override;
+};
+
+// Runs the event loop until `done` holds or `limitMs` passes; returns `done()`.
+bool RunUntil(const std::function<bool()>& done, int limitMs);
+// Runs the event loop for `ms`.
+void RunFor(int ms);
+// True when the windows are real X11 windows that SDL can draw on.
+bool HaveRealWindows();
