@@ -31,7 +31,7 @@ size_t KeyPictureCount(const Recording& rec)
 }
 
 // Appends the records; 1.20 stores the kind alone in the type byte, the others kind and channel.
-// Returns each record's head position (`base` is the file offset of the first byte appended).
+// Returns each record's head position (`base` is the file offset of out[0]).
 std::vector<uint64_t> AppendOldRecords(const Recording& rec, uint64_t base, std::vector<uint8_t>& out)
 {
     const HeadForm form = FormFor(rec.version);
@@ -132,7 +132,7 @@ std::vector<uint8_t> BuildV4(const Recording& rec)
 std::vector<uint8_t> BuildV1V3(const Recording& rec)
 {
     std::vector<uint8_t> out = Header(rec);
-    std::vector<uint64_t> positions = AppendOldRecords(rec, kOldHeader, out);
+    std::vector<uint64_t> positions = AppendOldRecords(rec, 0, out);
     if (!rec.headerIndex && !rec.trailer)
         return out;
     std::vector<IndexEntry> index = IndexFor(rec, positions);
