@@ -10,6 +10,7 @@ using Args = std::vector<std::string>;
 int CmdInfo(const Args& args);
 int CmdFrames(const Args& args);
 int CmdScan(const Args& args);
+int CmdRepair(const Args& args);
 int CmdSnapshot(const Args& args);
 int CmdAudio(const Args& args);
 int CmdLang(const Args& args);

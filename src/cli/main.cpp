@@ -15,6 +15,7 @@ const Command kCommands[] = {
     {"info", CmdInfo, "info FILE [--channel N]"},
     {"frames", CmdFrames, "frames FILE [--channel N] [--seek SECONDS] [--step 0|1|-1] [--shared] [--limit K]"},
     {"scan", CmdScan, "scan FOLDER [--date YYYY-MM-DD --from HH:MM --to HH:MM] [--details]"},
+    {"repair", CmdRepair, "repair FILE..."},
     {"snapshot", CmdSnapshot, "snapshot FILE [--channel N] [--second S] --out PICTURE.bmp|.png|.jpg"},
     {"audio", CmdAudio, "audio FILE [--channel N] --out SOUND.wav"},
     {"lang", CmdLang, "lang FILE FORM KEY [DEFAULT]"},
