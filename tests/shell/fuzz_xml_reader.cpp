@@ -1,6 +1,10 @@
 // A mutation fuzzer for the XML reader: mutates the shipped language files and a few documents
 // full of declarations, parses each result and checks the links of what was built.
 // Usage: fuzz_xml_reader [ITERATIONS] [SEED]. Exit status 0 when every check held.
+//
+// Built with -DVIDORRA_LIBFUZZER the same checks become a libFuzzer target (clang only), e.g.
+//   clang++ -std=c++20 -DVIDORRA_LIBFUZZER -fsanitize=fuzzer,address,undefined
+//     -Isrc/shell/xml src/shell/xml/*.cpp tests/shell/fuzz_xml_reader.cpp -o xml_fuzzer
 #include "XmlReader.h"
 
 #include <cstdio>
@@ -13,6 +17,7 @@
 
 namespace {
 
+#ifndef VIDORRA_LIBFUZZER
 const char* const kTokens[] = {
     "<", ">", "/>", "</", "&", ";", "&#", "&#x", "&amp;", "&lt;", "%", "\"", "'", "=", "]]>", "-->",
     "<!--", "<![CDATA[", "<?", "?>", "<?xml version='1.0' standalone='yes'?>", "<!DOCTYPE r [",
@@ -78,6 +83,8 @@ void Mutate(std::string& s, std::mt19937& rng)
     }
 }
 
+#endif
+
 // The links of the built tree agree with each other; false when one does not.
 bool CheckTree(const XmlDocument& doc)
 {
@@ -115,6 +122,15 @@ bool CheckTree(const XmlDocument& doc)
 
 } // namespace
 
+#ifdef VIDORRA_LIBFUZZER
+extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
+{
+    auto doc = XmlParseText(std::string(reinterpret_cast<const char*>(data), size));
+    if (!doc || !CheckTree(*doc))
+        std::abort();
+    return 0;
+}
+#else
 int main(int argc, char** argv)
 {
     const long iterations = argc > 1 ? std::atol(argv[1]) : 10000;
@@ -147,3 +163,4 @@ int main(int argc, char** argv)
     std::printf("%ld inputs parsed\n", iterations);
     return 0;
 }
+#endif
