@@ -213,6 +213,8 @@ TEST(LangKeys, EveryFormAndKeyPairIsListedOnce)
         EXPECT_TRUE(seen.emplace(k.form, k.key).second) << k.form << "/" << k.key;
     EXPECT_STREQ(Lang::MainSound.defaultText, "Volumn");
     EXPECT_STREQ(Lang::ImportOk.defaultText, "Search");
+    LoadLanguageFile(QString());
+    EXPECT_EQ(GetLangText(Lang::MainMenuExportGps), QString::fromUtf8("Export GPS track\xE2\x80\xA6"));
 }
 
 } // namespace
