@@ -56,11 +56,9 @@ std::vector<DemoRecording> DemoContents()
         all.push_back({card + "20261214", s, ""});
     }
 
-    // 2026-12-13: an evening with single cameras, larger pictures and two broken files.
+    // 2026-12-13: an evening with single cameras, mu-law sound and two broken files.
     {
         Spec s = Make(0x600, 1, 120, {2026, 12, 13, 17, 45, 0});
-        s.width = 704;
-        s.height = 576;
         s.audioCoding = AudioCoding::MuLaw;
         all.push_back({card + "20261213", s, ""});
     }
@@ -70,7 +68,7 @@ std::vector<DemoRecording> DemoContents()
     all.push_back({card + "20261213", Make(0x600, 4, 40, {2026, 12, 13, 18, 10, 0}),
                    "index tables lost"});
 
-    // 2026-12-12: a second card.
+    // 2026-12-12: a second card, with larger pictures.
     {
         Spec s = Make(0x502, 4, 60, {2026, 12, 12, 12, 0, 0});
         s.width = 704;
