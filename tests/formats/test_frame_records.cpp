@@ -16,9 +16,9 @@ TEST(HeadForms, EachFormMapsOntoTheUniformHeadAndBack)
         EXPECT_TRUE(back.MagicsMatch());
         EXPECT_EQ(back.type, 0x13);
         EXPECT_EQ(back.keyFrame, 1);
-        EXPECT_EQ(back.length, 0x1234u);
+        EXPECT_EQ(uint32_t(back.length), 0x1234u);
         // The 18-byte form keeps 32 bits of time.
-        EXPECT_EQ(back.timestamp, f == HeadForm::Bytes18 ? 0x12345678ull : h.timestamp);
+        EXPECT_EQ(uint64_t(back.timestamp), f == HeadForm::Bytes18 ? 0x12345678ull : uint64_t(h.timestamp));
     }
 }
 
@@ -27,8 +27,8 @@ TEST(HeadForms, EighteenByteFieldsSitWhereTheFormSays)
     const uint8_t raw[18] = {0x88, 0x77, 0x66, 0x55, 0x44, 0x33, 0x22, 0x11, 0x10, 0x27, 0, 0,
                              0x05, 0, 0, 0, 0x01, 0x01};
     FrameHead h = MapHead(HeadForm::Bytes18, raw);
-    EXPECT_EQ(h.timestamp, 10000u);
-    EXPECT_EQ(h.length, 5u);
+    EXPECT_EQ(uint64_t(h.timestamp), 10000u);
+    EXPECT_EQ(uint32_t(h.length), 5u);
     EXPECT_EQ(h.type, 1);
     EXPECT_EQ(h.keyFrame, 1);
 }
@@ -62,7 +62,7 @@ TEST(GpsConversion, FieldsDateAndTime)
     EXPECT_EQ(g.eastWest, 'E');
     EXPECT_FLOAT_EQ(g.speed, 12.34f);
     EXPECT_FLOAT_EQ(g.direction, 90.5f);
-    EXPECT_EQ(g.year, 2016);
+    EXPECT_EQ(uint16_t(g.year), 2016);
     EXPECT_EQ(g.month, 3);
     EXPECT_EQ(g.day, 15);
     EXPECT_EQ(g.hour, 23);
@@ -81,7 +81,7 @@ TEST(GpsConversion, LongTextsAreCutAndShortPayloadsReadAsZero)
     GpsRecord shortOne = ConvertGps(reinterpret_cast<const uint8_t*>(r.data()), 20);
     EXPECT_EQ(shortOne.status, 1);
     EXPECT_EQ(shortOne.northSouth, 0);
-    EXPECT_EQ(shortOne.speed, 0.0f);
+    EXPECT_EQ(float(shortOne.speed), 0.0f);
 }
 
 TEST(FrameUnit, HoldsAFullPayloadBehindItsHead)
