@@ -46,4 +46,8 @@ std::unique_ptr<CxFileReader> WriteAndOpen(const std::string& path, const fixtur
 // Reads units with StepFrame(0) until it fails; the units' heads in order.
 std::vector<FrameHead> ReadHeads(CxFileReader& r, size_t max = 100000);
 
+// A copy of a field of a packed record: test macros take references, which a packed field
+// cannot give safely.
+template <typename T> T Val(T v) { return v; }
+
 } // namespace fx

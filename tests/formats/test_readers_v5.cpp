@@ -92,9 +92,9 @@ TEST(ChannelTable, FirstEntryAbsentIn502)
     EXPECT_EQ(r->GetFrameRate(), 15);  // the entry the reader serves
     FileInfo fi;
     r->GetFileInfo(&fi);
-    EXPECT_EQ(fi.channelCount, 2u);
-    EXPECT_EQ(fi.presentChannels, 1u);
-    EXPECT_EQ(fi.frameRate, 15);
+    EXPECT_EQ(fx::Val(fi.channelCount), 2u);
+    EXPECT_EQ(fx::Val(fi.presentChannels), 1u);
+    EXPECT_EQ(fx::Val(fi.frameRate), 15);
 }
 
 TEST(ChannelTable, Version500CountsPresentEntries)
@@ -242,18 +242,18 @@ TEST(Seeking, SecondsAndKeyStepsFollowTheIndex)
     ASSERT_TRUE(r->StepFrame(0, &u, 0));
     EXPECT_EQ(u->Head()->type, 0x12);
     EXPECT_EQ(u->Head()->keyFrame, 1);
-    EXPECT_EQ(u->Head()->timestamp, kT0 + 3000);
+    EXPECT_EQ(fx::Val(u->Head()->timestamp), kT0 + 3000);
     delete u;
 
     ASSERT_TRUE(r->StepFrame(1, &u, 0));
-    EXPECT_EQ(u->Head()->timestamp, kT0 + 4000);
+    EXPECT_EQ(fx::Val(u->Head()->timestamp), kT0 + 4000);
     delete u;
     // At the last entry +1 fails without moving; -1 walks back to entry 0, then fails.
     EXPECT_FALSE(r->StepFrame(1, &u, 0));
     EXPECT_EQ(r->index.position, 4);
     for (int k = 3; k >= 0; --k) {
         ASSERT_TRUE(r->StepFrame(-1, &u, 0));
-        EXPECT_EQ(u->Head()->timestamp, kT0 + uint64_t(k) * 1000);
+        EXPECT_EQ(fx::Val(u->Head()->timestamp), kT0 + uint64_t(k) * 1000);
         delete u;
     }
     EXPECT_FALSE(r->StepFrame(-1, &u, 0));
@@ -293,11 +293,11 @@ TEST(Records, GpsOfChannelZeroIsConverted)
     ASSERT_TRUE(r->ReadFrame(&u));
     std::unique_ptr<CxMemUnit> gps(u);
     EXPECT_EQ(gps->Head()->type, 0x40);
-    EXPECT_EQ(gps->Head()->length, 53u);
+    EXPECT_EQ(fx::Val(gps->Head()->length), 53u);
     ASSERT_EQ(gps->Held(), 40u);
     GpsRecord g;
     std::memcpy(&g, gps->Payload(), sizeof g);
-    EXPECT_EQ(g.year, 2016);
+    EXPECT_EQ(fx::Val(g.year), 2016);
     EXPECT_EQ(g.month, 3);
     EXPECT_EQ(g.day, 15);
     EXPECT_EQ(g.hour, 23);
@@ -400,7 +400,7 @@ TEST(Alarms, TableLoadsIn502And503NotIn600)
         auto r = fx::WriteAndOpen(dir.File("a.264"), rec);
         ASSERT_TRUE(r);
         EXPECT_EQ(r->alarmTableLoaded, version == 0x600 ? 0 : 1);
-        EXPECT_EQ(r->alarmTable[1].start, version == 0x600 ? 0u : 7000u);
+        EXPECT_EQ(fx::Val(r->alarmTable[1].start), version == 0x600 ? 0u : 7000u);
     }
 }
 

@@ -74,20 +74,20 @@ TEST(Header, CodecNameDurationAndChannelDescription)
     EXPECT_EQ(r->GetVehicleName(), "\xC4" "BC-123");
     FileInfo fi;
     r->GetFileInfo(&fi);
-    EXPECT_EQ(fi.videoCodec, 1u);
-    EXPECT_EQ(fi.largeAudioFrames, 1u);
-    EXPECT_EQ(fi.channelCount, 0u);
-    EXPECT_EQ(fi.duration, 77u);
-    EXPECT_EQ(fi.headerValue32, 0xABCDEF01u);
-    EXPECT_EQ(fi.width, 1920);
-    EXPECT_EQ(fi.height, 1080);
+    EXPECT_EQ(fx::Val(fi.videoCodec), 1u);
+    EXPECT_EQ(fx::Val(fi.largeAudioFrames), 1u);
+    EXPECT_EQ(fx::Val(fi.channelCount), 0u);
+    EXPECT_EQ(fx::Val(fi.duration), 77u);
+    EXPECT_EQ(fx::Val(fi.headerValue32), 0xABCDEF01u);
+    EXPECT_EQ(fx::Val(fi.width), 1920);
+    EXPECT_EQ(fx::Val(fi.height), 1080);
 
     rec.version = 0x700;
     r = fx::WriteAndOpen(dir.File("b.264"), rec);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->GetVideoCodec(), 0);
     r->GetFileInfo(&fi);
-    EXPECT_EQ(fi.videoCodec, 0u);
+    EXPECT_EQ(fx::Val(fi.videoCodec), 0u);
 }
 
 TEST(IndexTable, StepOver2000000EndsIt)
@@ -140,7 +140,7 @@ TEST(Records, ChannelLabelsTheUnits)
     EXPECT_EQ(heads[0].keyFrame, 1);
     EXPECT_EQ(heads[1].type, 0x22);
     EXPECT_EQ(heads[2].type, 0x42);
-    EXPECT_EQ(heads[2].length, 53u);
+    EXPECT_EQ(fx::Val(heads[2].length), 53u);
     EXPECT_EQ(r->GetCurrentSecond(), 1);
 
     r->SeekToFirstFrame();

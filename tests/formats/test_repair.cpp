@@ -62,22 +62,22 @@ TEST(RepairV5, RebuildsEveryChannelTable)
     const size_t table1 = 48 + 16, table2 = table1 + 28800;
     const uint32_t r0 = 48 + 2 * 28808 + 43200;
     EXPECT_EQ(U32At(bytes, 28), 1200u);
-    EXPECT_EQ(EntryAt(bytes, table1).offset, r0);
+    EXPECT_EQ(fx::Val(EntryAt(bytes, table1).offset), r0);
     for (size_t i : {size_t(0), size_t(1), size_t(599), size_t(1199)}) {
         IndexEntry e = EntryAt(bytes, table1 + 8 * i);
-        EXPECT_EQ(e.time, uint32_t(i * 1000));
+        EXPECT_EQ(fx::Val(e.time), uint32_t(i * 1000));
         FrameHead h = MapHead(HeadForm::Bytes24, bytes.data() + e.offset);
         EXPECT_TRUE(h.MagicsMatch());
         EXPECT_EQ(h.type, 0x11);
         EXPECT_EQ(h.keyFrame, 1);
-        EXPECT_EQ(h.timestamp, kT0 + i * 1000);
+        EXPECT_EQ(fx::Val(h.timestamp), kT0 + i * 1000);
     }
     for (size_t i : {size_t(1200), size_t(3599)}) {
-        EXPECT_EQ(EntryAt(bytes, table1 + 8 * i).time, 0xFFFFFFFFu);
-        EXPECT_EQ(EntryAt(bytes, table1 + 8 * i).offset, 0xFFFFFFFFu);
+        EXPECT_EQ(fx::Val(EntryAt(bytes, table1 + 8 * i).time), 0xFFFFFFFFu);
+        EXPECT_EQ(fx::Val(EntryAt(bytes, table1 + 8 * i).offset), 0xFFFFFFFFu);
     }
-    EXPECT_EQ(EntryAt(bytes, table2 + 8 * 119).time, 119000u * 10);
-    EXPECT_EQ(EntryAt(bytes, table2 + 8 * 120).offset, 0xFFFFFFFFu);
+    EXPECT_EQ(fx::Val(EntryAt(bytes, table2 + 8 * 119).time), 119000u * 10);
+    EXPECT_EQ(fx::Val(EntryAt(bytes, table2 + 8 * 120).offset), 0xFFFFFFFFu);
 
     auto after = fx::Open(file, 1);
     ASSERT_TRUE(after);
@@ -98,11 +98,11 @@ TEST(RepairV5, IndexesAtMost3600KeyFramesAChannel)
     auto bytes = fx::ReadAll(file);
     const size_t table1 = 48 + 16, table2 = table1 + 28800;
     EXPECT_EQ(U32At(bytes, 28), 3600u);
-    EXPECT_EQ(EntryAt(bytes, table1 + 8 * 3599).time, 3599000u);
+    EXPECT_EQ(fx::Val(EntryAt(bytes, table1 + 8 * 3599).time), 3599000u);
     // Channel 2's table keeps its own entries.
-    EXPECT_EQ(EntryAt(bytes, table2).time, 0u);
-    EXPECT_EQ(EntryAt(bytes, table2 + 8).time, 10000u);
-    EXPECT_EQ(EntryAt(bytes, table2 + 8 * 370).offset, 0xFFFFFFFFu);
+    EXPECT_EQ(fx::Val(EntryAt(bytes, table2).time), 0u);
+    EXPECT_EQ(fx::Val(EntryAt(bytes, table2 + 8).time), 10000u);
+    EXPECT_EQ(fx::Val(EntryAt(bytes, table2 + 8 * 370).offset), 0xFFFFFFFFu);
     auto after = fx::Open(file, 1);
     ASSERT_TRUE(after);
     EXPECT_EQ(after->GetDuration(), 3599);
@@ -147,8 +147,8 @@ TEST(RepairV7, WritesTheRegionAfterTheExtraBlock)
     EXPECT_EQ(U32At(bytes, 28), 30u);
     EXPECT_TRUE(std::equal(bytes.begin(), bytes.begin() + 28, original.begin()));
     EXPECT_TRUE(std::equal(bytes.begin() + 32, bytes.begin() + 61, original.begin() + 32));
-    EXPECT_EQ(EntryAt(bytes, 61).offset, 28901u);
-    EXPECT_EQ(EntryAt(bytes, 61 + 8 * 29).time, 29000u);
+    EXPECT_EQ(fx::Val(EntryAt(bytes, 61).offset), 28901u);
+    EXPECT_EQ(fx::Val(EntryAt(bytes, 61 + 8 * 29).time), 29000u);
     for (size_t at = 61 + 8 * 30; at < 61 + 28840; ++at)
         ASSERT_EQ(bytes[at], 0xFF) << at;
     EXPECT_TRUE(std::equal(bytes.begin() + 61 + 28840, bytes.end(), original.begin() + 61 + 28840));
