@@ -1,0 +1,56 @@
+#include "MapPage.h"
+
+#include "AppSettings.h"
+
+QString MapPageFile(int mapKind)
+{
+    switch (mapKind) {
+    case 1:
+        return GetModuleDir() + QStringLiteral("Map/Google/gmap_cn.html");
+    case 2:
+        return OsmPageFile();
+    default:
+        return GetModuleDir() + QStringLiteral("Map/Baidu/baidu.html");
+    }
+}
+
+QString OsmPageFile()
+{
+    return GetModuleDir() + QStringLiteral("Map/OSM/osm.html");
+}
+
+CMapPage::CMapPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {}
+
+void CMapPage::javaScriptAlert(const QUrl&, const QString&)
+{
+    ++m_dialogs;
+}
+
+bool CMapPage::javaScriptConfirm(const QUrl&, const QString&)
+{
+    ++m_dialogs;
+    return false;
+}
+
+bool CMapPage::javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*)
+{
+    ++m_dialogs;
+    return false;
+}
+
+void CMapPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString&, int, const QString&)
+{
+    if (level == ErrorMessageLevel)
+        ++m_errors;
+}
+
+QStringList CMapPage::chooseFiles(FileSelectionMode, const QStringList&, const QStringList&)
+{
+    ++m_dialogs;
+    return {};
+}
+
+QWebEnginePage* CMapPage::createWindow(WebWindowType)
+{
+    return nullptr;  // pop-ups stay closed
+}
