@@ -1,0 +1,33 @@
+// Test helpers for exported files: little-endian fields, and what ffprobe and ffmpeg make of a file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace exporttest {
+
+uint32_t Le32(const std::vector<uint8_t>& bytes, size_t offset);
+std::string Code(const std::vector<uint8_t>& bytes, size_t offset);
+
+struct Probe {
+    int streams = 0;
+    std::string videoCodec;
+    int videoFrames = -1;   // counted by decoding
+    int width = 0, height = 0;
+    std::string audioCodec;
+    int audioRate = 0;
+    int audioChannels = 0;
+};
+Probe ProbeFile(const std::string& path);
+
+// What `ffmpeg -v error -i F -f null -` prints (empty when the file decodes cleanly).
+std::string DecodeErrors(const std::string& path);
+// "dts_time,flags" of the first video packet ffprobe reads after seeking to `seconds`.
+std::string FirstVideoPacketAfterSeek(const std::string& path, double seconds);
+// The audio stream as 8000 Hz mono 16-bit samples, decoded by ffmpeg.
+std::vector<int16_t> DecodedAudio(const std::string& path);
+// Video packets in the file, counted by ffprobe without decoding.
+int VideoPackets(const std::string& path);
+
+} // namespace exporttest
