@@ -53,6 +53,7 @@ struct LangKey {
     X(OptionOk, "FORM_OPTION", "BUTTON_OK", "OK")                                               \
     X(OptionCancel, "FORM_OPTION", "BUTTON_CANCEL", "Cancel")                                   \
     X(OptionMapOsm, "FORM_OPTION", "ITEM_OPENSTREETMAP", "OpenStreetMap")                       \
+    X(OptionAssocFail, "FORM_OPTION", "MESSAGE_ASSOCFAIL", "The .264 file association could not be changed.") \
     /* Convert dialog */                                                                        \
     X(ConvertTitle, "FORM_CONVERT", "WINDOW_TITLE", "Convert AVI")                              \
     X(ConvertChannel, "FORM_CONVERT", "STATIC_CHANNEL", "Channel")                              \
