@@ -1,0 +1,85 @@
+// The export job: writes the channels of one day over a time-of-day range to AVI files, one
+// row (channel position) after the other, on a thread of its own. It needs no window: the
+// Convert dialog turns the listener's calls into its posted messages, the command line prints them.
+#pragma once
+
+#include "PackedDateTime.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class CDayVideo;
+
+// The messages the Convert dialog posts to itself for the listener's calls.
+constexpr unsigned kMsgExportChannelDone = 0x8401;   // wParam row, lParam 100
+constexpr unsigned kMsgExportProgress = 0x8402;      // wParam row, lParam percentage
+constexpr unsigned kMsgExportFinished = 0x8403;
+
+// Called on the export thread, never while the caller of Start/Stop holds anything of the job.
+class IExportListener {
+public:
+    virtual ~IExportListener() = default;
+    // Percentage of the whole day (first start to last end) reached by the row, 0 to 100,
+    // once per video frame written.
+    virtual void Progress(int row, int percent) = 0;
+    // The row's channel is over. ok: every file is complete, the row shows 100. Not ok: the
+    // channel ended early (file not creatable, write failed, disk full); the row keeps its last
+    // percentage and shows `error`. Not called for a row that a Stop cut short.
+    virtual void ChannelDone(int row, bool ok, const std::string& error) = 0;
+    // Every row is over; not called after a Stop.
+    virtual void Finished() = 0;
+};
+
+// "%d%02d%02d_%02d%02d%02d_CH%d.AVI": the day's date, the start time, row + 1.
+std::string ExportFileName(PackedDate date, int startSecond, int row);
+// folder + separator + name, every doubled separator reduced to one.
+std::string ExportPath(const std::string& folder, const std::string& name);
+// The file a channel continues in once its file is full: part 2 of "X_CH1.AVI" is "X_CH1_2.AVI".
+std::string ContinuationName(const std::string& name, int part);
+// (position - firstStart) x 100 / (lastEnd - firstStart), truncated, kept within 0..100;
+// 0 for a day whose first start equals its last end (the row shows 100 when done).
+int ExportPercent(int position, int firstStart, int lastEnd);
+
+class CExportJob {
+public:
+    explicit CExportJob(IExportListener* listener = nullptr);
+    // Stops and joins a running export.
+    ~CExportJob();
+    CExportJob(const CExportJob&) = delete;
+    CExportJob& operator=(const CExportJob&) = delete;
+
+    // Starts exporting [startSecond, endSecond] (seconds of day) of `day` into `folder`, row r
+    // into rowNames[r]. What the job needs of the day (paths, start times, lengths) is copied
+    // here and the job opens readers of its own, so the day's recordings may go on playing.
+    // False when an export is still running, the range is reversed, or no thread starts.
+    bool Start(const CDayVideo& day, int startSecond, int endSecond, const std::string& folder,
+               const std::vector<std::string>& rowNames);
+    // Asks the thread to stop after the frame it is writing and waits for it. The file being
+    // written is finished with what it holds.
+    void Stop();
+    // Waits for the thread to end on its own.
+    void Wait();
+    bool Running() const;
+
+    // The files a row wrote (full paths, continuation files after the first), once the
+    // thread has ended.
+    std::vector<std::string> FilesOf(int row) const;
+
+    // Lowers the 2,000,000,000-byte file limit so that tests reach it with small files.
+    void SetSizeLimitForTests(int64_t bytes) { m_sizeLimit = bytes; }
+
+private:
+    struct Run;
+    void RunExport(Run& run);
+
+    IExportListener* m_listener;
+    std::atomic<bool> m_stop{true};
+    std::thread m_thread;
+    std::unique_ptr<Run> m_run;
+    int64_t m_sizeLimit;
+};
