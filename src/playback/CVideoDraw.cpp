@@ -115,7 +115,8 @@ bool CVideoDraw::StartDecoding()
     m_port->group->ReadStep(m_port, false);
     if (CxMemUnit* unit = PopUnit()) {
         CxLockGuard g(m_drawLock);
-        DecodeAndShow(unit);
+        if (!(m_port->channel == 0 && f.firstChannelHidden))
+            DecodeAndShow(unit);
         delete unit;
     }
 
@@ -338,8 +339,16 @@ void CVideoDraw::DrawThreadMain()
             CxLockGuard g(m_drawLock);
             delete m_currentUnit;
             m_currentUnit = PopUnit();
-            if (m_currentUnit && !hidden)
+            if (m_currentUnit && !hidden) {
                 DecodeAndShow(m_currentUnit);
+            } else if (m_currentUnit) {
+                // Not shown, but its time still counts: when this pane paces the others,
+                // a frozen time stamp would hold every other pane back for good.
+                const uint64_t stamp = m_currentUnit->Head()->timestamp;
+                m_port->lastTimestamp = stamp;
+                if (m_port->isMaster.load())
+                    m_port->group->SetMasterTimestamp(stamp);
+            }
         }
         m_wakeEvent.Wait(0);
     }

@@ -21,14 +21,19 @@ std::string ScratchFolder()
     return folder;
 }
 
-std::unique_ptr<TestRecording> MakeRecording(const sample::Spec& spec, const std::string& name)
+std::unique_ptr<TestRecording> MakeRecording(const sample::Spec& spec, const std::string& name,
+                                             const std::function<void(fixture::Recording&)>& alter)
 {
     auto rec = std::make_unique<TestRecording>();
     rec->folder = ScratchFolder() + "/" + name;
     std::filesystem::create_directories(rec->folder);
-    const std::vector<sample::File> files = sample::Build(spec);
+    std::vector<sample::File> files = sample::Build(spec);
     if (files.empty())
         return nullptr;
+    for (sample::File& f : files) {
+        if (alter)
+            alter(f.recording);
+    }
     for (const sample::File& f : files)
         if (!fixture::Write(rec->folder + "/" + f.name, f.recording))
             return nullptr;

@@ -22,7 +22,9 @@ struct TestRecording {
 };
 
 // Writes the recording of `spec` under the scratch folder's `name` and opens it; null on failure.
-std::unique_ptr<TestRecording> MakeRecording(const sample::Spec& spec, const std::string& name);
+// `alter`, when given, changes each file's description before it is written (damage, header fields).
+std::unique_ptr<TestRecording> MakeRecording(const sample::Spec& spec, const std::string& name,
+                                             const std::function<void(fixture::Recording&)>& alter = {});
 
 // The scratch folder of this test process.
 std::string ScratchFolder();

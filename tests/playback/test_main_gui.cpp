@@ -30,7 +30,9 @@ int main(int argc, char** argv)
         setenv("SDL_AUDIODRIVER", std::getenv("VIDORRA_TEST_AUDIODRIVER"), 1);
     }
     QApplication app(argc, argv);
-    InitPlaybackSdl();
+    // Without real windows (test discovery) SDL video has nothing to draw on.
+    if (HaveRealWindows())
+        InitPlaybackSdl();
     CVideoGroup::SetFailureHandler([](const char*) { ++g_failureBoxes; });
     const int rc = RUN_ALL_TESTS();
     SDL_Quit();

@@ -405,3 +405,52 @@ TEST_F(GroupTest, SnapshotWritesTheFormatItsNameAsks)
     EXPECT_EQ(a.convertToFormat(QImage::Format_RGB888), c.convertToFormat(QImage::Format_RGB888));
     EXPECT_FALSE(group->ports()[6]->draw->SaveSnapshot(bmp + ".empty.bmp"));
 }
+
+TEST_F(GroupTest, HiddenFirstChannelShowsNothingWhileTheOthersPlay)
+{
+    sample::Spec spec = Spec(2, 6, false);
+    spec.version = 0x501;
+    auto rec = MakeRecording(spec, "hidden", [](fixture::Recording& r) { r.deviceType = 0xF003; });
+    ASSERT_TRUE(rec);
+    ASSERT_TRUE(rec->target.recording->readers.at(0)->firstChannelHidden);
+    ASSERT_TRUE(Play(rec.get()));
+    CVideoPort* second = group->ports()[1];
+    ASSERT_TRUE(RunUntil([&] { return second->draw->PresentedCount() > 20; }, 5000));
+    EXPECT_EQ(group->ports()[0]->draw->PresentedCount(), 0u);
+    group->Stop();
+}
+
+TEST_F(GroupTest, DamagedRecordingsPlayWhatTheyHoldAndEnd)
+{
+    struct Damage { const char* name; std::function<void(fixture::Recording&)> alter; };
+    const Damage cases[] = {
+        {"cut", [](fixture::Recording& r) { r.truncateTo = 60000; }},
+        {"garbage", [](fixture::Recording& r) {
+             uint32_t x = 7;
+             for (size_t i = 0; i < r.records.size(); i += 3)
+                 for (uint8_t& b : r.records[i].payload)
+                     b = uint8_t(x = x * 1103515245u + 12345u);
+         }},
+        {"stray", [](fixture::Recording& r) {
+             for (size_t i = 5; i < r.records.size(); i += 17)
+                 r.records[i].strayBefore = {0x12, 0x34, 0x56};
+         }},
+        {"lengths", [](fixture::Recording& r) {
+             for (size_t i = 9; i < r.records.size(); i += 23)
+                 r.records[i].lengthField = 600000;
+         }},
+    };
+    int played = 0;
+    for (const Damage& d : cases) {
+        auto rec = MakeRecording(Spec(2, 4, true), std::string("damaged-") + d.name, d.alter);
+        if (!rec)
+            continue;   // a file the readers refuse cannot be played at all: nothing to check
+        ++played;
+        const int endsBefore = owner.ends.load();
+        ASSERT_TRUE(Play(rec.get())) << d.name;
+        EXPECT_TRUE(RunUntil([&] { return owner.ends.load() > endsBefore; }, 15000)) << d.name << ": no end";
+        group->Stop();
+        EXPECT_FALSE(group->ThreadsRunning());
+    }
+    EXPECT_GE(played, 3);
+}
