@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -79,6 +78,7 @@ private:
 
     IExportListener* m_listener;
     std::atomic<bool> m_stop{true};
+    std::atomic<bool> m_done{true};   // the thread has left RunExport
     std::thread m_thread;
     std::unique_ptr<Run> m_run;
     int64_t m_sizeLimit;

@@ -1,0 +1,218 @@
+#include "ExportJob.h"
+
+#include "ChannelAvi.h"
+
+#include "CxFileReader.h"
+#include "DayVideo.h"
+#include "DiskVideo.h"
+#include "VoiceStates.h"
+
+#include <system_error>
+
+struct CExportJob::Run {
+    std::unique_ptr<CDayVideo> day;   // copies of the recordings, with the job's own readers
+    int startSecond = 0;
+    int endSecond = 0;
+    std::string folder;
+    std::vector<std::string> rowNames;
+    std::vector<std::vector<std::string>> files;
+    int64_t sizeLimit = kAviSizeLimit;
+};
+
+namespace {
+// What the export reads of a recording, without its readers: a playing recording keeps its
+// own, and the two never step the same reader.
+std::unique_ptr<CDayVideo> CopyDay(const CDayVideo& day)
+{
+    auto copy = std::make_unique<CDayVideo>(day.date);
+    for (const CDiskVideo* e : day.entries) {
+        auto* c = new CDiskVideo(copy.get(), e->isChannelSet, e->canBeAlarm, std::string());
+        c->startTime = e->startTime;
+        c->endTime = e->endTime;
+        c->nameTag = e->nameTag;
+        c->filePath = e->filePath;
+        c->channelFiles = e->channelFiles;
+        c->durationSec = e->durationSec;
+        c->infoChannelCount = e->infoChannelCount;
+        copy->AddEntry(c);
+    }
+    return copy;
+}
+
+CxFileReader* ReaderOf(const CDiskVideo* entry, int row)
+{
+    if (!entry || row < 0 || size_t(row) >= entry->readers.size())
+        return nullptr;
+    return entry->readers[size_t(row)];
+}
+
+// Every row starts at the range's start. A start in a gap, or before the first recording,
+// starts at the beginning of the next recording rather than wherever the previous row left
+// the readers; a start after the last recording leaves nothing to export.
+void SeekRowStart(CDayVideo& day, int startSecond)
+{
+    if (day.SeekToTimeOfDay(startSecond))
+        return;
+    for (size_t i = 0; i < day.entries.size(); ++i) {
+        CDiskVideo* e = day.entries[i];
+        if (e->StartSecondOfDay() > startSecond) {
+            for (CxFileReader* r : e->readers)
+                r->SeekToSecond(0);
+            day.currentEntry = e;
+            day.currentIndex = int(i);
+            return;
+        }
+    }
+    day.currentEntry = nullptr;
+    day.currentIndex = int(day.entries.size());
+}
+
+VideoDescription DescribeVideo(CxFileReader* reader)
+{
+    VideoDescription v;
+    if (reader) {
+        v.fourcc = reader->GetVideoCodec() ? "HEVC" : "H264";
+        v.width = reader->GetWidth();
+        v.height = reader->GetHeight();
+        v.fps = double(reader->GetFrameRate());
+    }
+    return v;
+}
+} // namespace
+
+CExportJob::CExportJob(IExportListener* listener) : m_listener(listener), m_sizeLimit(kAviSizeLimit) {}
+
+CExportJob::~CExportJob()
+{
+    Stop();
+}
+
+bool CExportJob::Start(const CDayVideo& day, int startSecond, int endSecond, const std::string& folder,
+                       const std::vector<std::string>& rowNames)
+{
+    if (Running())
+        return false;
+    Wait();
+    if (endSecond < startSecond)
+        return false;
+    auto run = std::make_unique<Run>();
+    run->day = CopyDay(day);
+    run->startSecond = startSecond;
+    run->endSecond = endSecond;
+    run->folder = folder;
+    run->rowNames = rowNames;
+    run->files.resize(rowNames.size());
+    run->sizeLimit = m_sizeLimit;
+    m_run = std::move(run);
+    m_stop = false;
+    m_done = false;
+    try {
+        m_thread = std::thread([this] {
+            RunExport(*m_run);
+            m_done = true;
+        });
+    } catch (const std::system_error&) {
+        m_stop = true;
+        m_done = true;
+        return false;
+    }
+    return true;
+}
+
+void CExportJob::Stop()
+{
+    m_stop = true;
+    Wait();
+}
+
+void CExportJob::Wait()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+bool CExportJob::Running() const
+{
+    return m_thread.joinable() && !m_done;
+}
+
+std::vector<std::string> CExportJob::FilesOf(int row) const
+{
+    if (m_thread.joinable() || !m_run || row < 0 || size_t(row) >= m_run->files.size())
+        return {};
+    return m_run->files[size_t(row)];
+}
+
+void CExportJob::RunExport(Run& run)
+{
+    CDayVideo& day = *run.day;
+    // Lengths decide which recording covers a time; a day fresh from a search has none yet.
+    for (CDiskVideo* e : day.entries)
+        e->LoadDetails();
+    day.OpenReaders();
+
+    // Progress is measured over the whole day.
+    const int firstStart = day.entries.empty() ? 0 : day.entries.front()->StartSecondOfDay();
+    const int lastEnd = day.entries.empty() ? 0 : day.entries.back()->EndSecondOfDay();
+    const int channels = day.MaxChannelCount();
+    std::vector<int16_t> pcm(kVoiceOutputSamples);
+
+    for (int row = 0; row < int(run.rowNames.size()) && !m_stop; ++row) {
+        SeekRowStart(day, run.startSecond);
+        CChannelAvi avi(ExportPath(run.folder, run.rowNames[size_t(row)]), run.sizeLimit);
+        bool ok = avi.Open(DescribeVideo(ReaderOf(day.currentEntry, row)));
+        // Each channel's sound decodes from a fresh state, so no file depends on another.
+        VoiceStates voices;
+
+        const CDiskVideo* startOf = nullptr;   // the recording whose start second is cached
+        int entryStart = 0;
+        while (ok && !m_stop) {
+            CxFileReader* reader = ReaderOf(day.currentEntry, row);
+            if (reader && startOf != day.currentEntry) {
+                startOf = day.currentEntry;
+                entryStart = startOf->StartSecondOfDay();
+            }
+            const int position = reader ? entryStart + reader->GetCurrentSecond() : 0;
+            if (position >= run.endSecond || row >= channels || !reader)
+                break;
+            CxMemUnit* unit = nullptr;
+            if (!reader->StepFrame(0, &unit, 0)) {
+                // The recording ended: go on with the next one from its own beginning.
+                if (day.currentIndex + 1 >= int(day.entries.size()))
+                    break;
+                ++day.currentIndex;
+                day.currentEntry = day.entries[size_t(day.currentIndex)];
+                reader = ReaderOf(day.currentEntry, row);
+                if (!reader || !reader->StepFrame(0, &unit, 0))
+                    break;
+            }
+            std::unique_ptr<CxMemUnit> held(unit);
+            const CxFileReader* first = ReaderOf(day.currentEntry, 0);
+            // Head-only units (records too long to hold) carry nothing to write.
+            if ((first && first->firstChannelHidden) || !unit || unit->Held() == 0)
+                continue;
+
+            const FrameHead& head = *unit->Head();
+            if (head.Kind() == kKindVideo) {
+                ok = avi.PutVideo(unit->Payload(), unit->Held(), head.keyFrame == 1);
+                if (ok && m_listener)
+                    m_listener->Progress(row, ExportPercent(position, firstStart, lastEnd));
+            } else if (head.Kind() == kKindAudio && unit->Held() <= kVoiceWorkAreaBytes) {
+                uint16_t samples = uint16_t(unit->Held());
+                void* state = voices.ForAudioFormat(reader->GetAudioFormat());
+                // A frame the decoder rejects is dropped.
+                if (VoiceDecodeFrame(state, unit->Payload(), pcm.data(), &samples, pcm.size()) == kVoiceOk &&
+                    samples > 0)
+                    ok = avi.PutAudio(reinterpret_cast<const uint8_t*>(pcm.data()), uint32_t(samples) * 2);
+            }
+        }
+
+        ok = avi.Finish() && ok;
+        run.files[size_t(row)] = avi.Files();
+        if (!m_stop && m_listener)
+            m_listener->ChannelDone(row, ok, ok ? std::string() : avi.Error());
+    }
+    if (!m_stop && m_listener)
+        m_listener->Finished();
+    day.CloseReaders();
+}
