@@ -1,0 +1,131 @@
+#include "CDlgOption.h"
+
+#include "AppSettings.h"
+#include "LangTexts.h"
+#include "ui_dlgoption.h"
+
+#include <QMessageBox>
+
+CDlgOption::CDlgOption(QWidget* parent, const QString& languageFolder, const AssocPlaces& places)
+    : QDialog(parent), m_ui(new Ui::CDlgOption), m_places(places)
+{
+    m_ui->setupUi(this);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    connect(m_ui->id_1, &QPushButton::clicked, this, &CDlgOption::accept);
+    connect(m_ui->id_2, &QPushButton::clicked, this, &CDlgOption::reject);
+
+    // The map pages in the order of their kinds: 0 Baidu, 1 Google, 2 OpenStreetMap.
+    m_ui->id_1018->addItem(QStringLiteral("BaiDu"));
+    m_ui->id_1018->addItem(QStringLiteral("Google"));
+    m_ui->id_1018->addItem(GetLangText(Lang::OptionMapOsm));
+
+    const AppSettings& s = Settings();
+    m_mapName = s.MapName >= 0 && s.MapName < m_ui->id_1018->count() ? s.MapName : -1;
+    m_gpsCalib = s.GpsCalib != 0;
+    m_gpsOrbit = s.GpsOrbit != 0;
+    m_showMap = s.ShowMap != 0;
+    m_audio = s.Audio.load() != 0;
+    m_hardDraw = s.HardDraw;
+    // The box shows whether the association is in place now (it may come from an earlier run).
+    m_assocAtStart = IsAssoc264Registered(m_places);
+    m_assoc264 = s.Assoc264 != 0 || m_assocAtStart;
+
+    m_languages = ListLanguageFiles(languageFolder.isEmpty() ? GetModuleDir() + QStringLiteral("Language/")
+                                                             : languageFolder);
+    for (const auto& item : m_languages)
+        m_ui->id_1019->addItem(item.name);
+    m_langIndex = PickLanguage(m_languages, GetLangFileTitle());
+
+    UpdateData(false);
+    ApplyLanguageTexts();
+}
+
+CDlgOption::~CDlgOption()
+{
+    delete m_ui;
+}
+
+int CDlgOption::DoModal()
+{
+    return exec();
+}
+
+void CDlgOption::UpdateData(bool save)
+{
+    if (save) {
+        m_mapName = m_ui->id_1018->currentIndex();
+        m_showMap = m_ui->id_1034->isChecked();
+        m_gpsOrbit = m_ui->id_1029->isChecked();
+        m_gpsCalib = m_ui->id_1030->isChecked();
+        m_langIndex = m_ui->id_1019->currentIndex();
+        m_assoc264 = m_ui->id_1031->isChecked();
+        m_audio = m_ui->id_1035->isChecked();
+    } else {
+        m_ui->id_1018->setCurrentIndex(m_mapName);
+        m_ui->id_1034->setChecked(m_showMap);
+        m_ui->id_1029->setChecked(m_gpsOrbit);
+        m_ui->id_1030->setChecked(m_gpsCalib);
+        m_ui->id_1019->setCurrentIndex(m_langIndex);
+        m_ui->id_1031->setChecked(m_assoc264);
+        m_ui->id_1035->setChecked(m_audio);
+    }
+}
+
+void CDlgOption::ApplyLanguageTexts()
+{
+    setWindowTitle(GetLangText(Lang::OptionTitle));
+    m_ui->id_1027->setTitle(GetLangText(Lang::OptionMaps));
+    m_ui->id_1028->setText(GetLangText(Lang::OptionMapType));
+    m_ui->id_1034->setText(GetLangText(Lang::OptionShowMap));
+    m_ui->id_1029->setText(GetLangText(Lang::OptionGpsOrbit));
+    m_ui->id_1030->setText(GetLangText(Lang::OptionGpsCalib));
+    m_ui->id_1032->setTitle(GetLangText(Lang::OptionSystem));
+    m_ui->id_1033->setText(GetLangText(Lang::OptionLanguage));
+    m_ui->id_1031->setText(GetLangText(Lang::OptionAssoc264));
+    m_ui->id_1035->setText(GetLangText(Lang::OptionAudio));
+    m_ui->id_1->setText(GetLangText(Lang::OptionOk));
+    m_ui->id_2->setText(GetLangText(Lang::OptionCancel));
+}
+
+bool CDlgOption::ApplyAssociation()
+{
+    if (m_assoc264 == m_assocAtStart && m_assoc264 == IsAssoc264Registered(m_places))
+        return true;
+    QString reason;
+    const bool ok = m_assoc264 ? RegisterAssoc264(m_places, &reason) : UnregisterAssoc264(m_places, &reason);
+    if (ok)
+        return true;
+    m_assoc264 = IsAssoc264Registered(m_places);
+    m_ui->id_1031->setChecked(m_assoc264);
+    ShowAssocFailure(reason);
+    return false;
+}
+
+void CDlgOption::ShowAssocFailure(const QString& reason)
+{
+    QMessageBox::warning(this, windowTitle(), GetLangText(Lang::OptionAssocFail) + QStringLiteral("\n\n") + reason);
+}
+
+void CDlgOption::accept()
+{
+    UpdateData(true);
+    ApplyAssociation();
+
+    AppSettings& s = Settings();
+    s.MapName = m_mapName;
+    s.GpsCalib = m_gpsCalib ? 1 : 0;
+    s.GpsOrbit = m_gpsOrbit ? 1 : 0;
+    s.Assoc264 = m_assoc264 ? 1 : 0;
+    s.ShowMap = m_showMap ? 1 : 0;
+    s.Audio.store(m_audio ? 1 : 0);
+    s.HardDraw = m_hardDraw;
+    if (m_langIndex >= 0 && m_langIndex < int(m_languages.size()))
+        s.LangFile = m_languages[size_t(m_langIndex)].path;
+    SaveSettings(s);
+    done(1);
+}
+
+void CDlgOption::reject()
+{
+    done(2);
+}
