@@ -36,6 +36,18 @@ bool CChannelAvi::OpenPart()
     return true;
 }
 
+bool CChannelAvi::Describe(const VideoDescription& video)
+{
+    if (!m_out || video == m_video)
+        return m_out != nullptr;
+    m_video = video;
+    if (m_out->index_count == 0) {
+        AVI_describe_video(m_out, video.width, video.height, video.fps, video.fourcc);
+        return true;
+    }
+    return Finish() && OpenPart();
+}
+
 template <typename PutFn> bool CChannelAvi::Put(PutFn put)
 {
     if (!m_out)

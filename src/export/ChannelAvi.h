@@ -13,6 +13,11 @@ struct VideoDescription {
     int height = 0;
     double fps = 0;
     const char* fourcc = "H264";
+
+    bool operator==(const VideoDescription& o) const
+    {
+        return width == o.width && height == o.height && fps == o.fps && std::string(fourcc) == o.fourcc;
+    }
 };
 
 class CChannelAvi {
@@ -25,6 +30,9 @@ public:
 
     // Creates the first file; the audio stream is always 8000 Hz mono 16-bit PCM.
     bool Open(const VideoDescription& video);
+    // A recording of another codec, picture size or rate: one file holds one kind of video, so
+    // a file that holds frames is finished and the channel goes on in the next file.
+    bool Describe(const VideoDescription& video);
     // False when the chunk could not be written, in this file or a fresh continuation file.
     bool PutVideo(const uint8_t* data, uint32_t length, bool keyFrame);
     bool PutAudio(const uint8_t* data, uint32_t length);

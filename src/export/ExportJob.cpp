@@ -67,6 +67,19 @@ void SeekRowStart(CDayVideo& day, int startSecond)
     day.currentIndex = int(day.entries.size());
 }
 
+// Makes the next recording that has the row's channel current; false when none follows.
+bool NextRecordingWith(CDayVideo& day, int row)
+{
+    for (size_t i = size_t(day.currentIndex) + 1; i < day.entries.size(); ++i) {
+        if (ReaderOf(day.entries[i], row)) {
+            day.currentEntry = day.entries[i];
+            day.currentIndex = int(i);
+            return true;
+        }
+    }
+    return false;
+}
+
 VideoDescription DescribeVideo(CxFileReader* reader)
 {
     VideoDescription v;
@@ -154,7 +167,6 @@ void CExportJob::RunExport(Run& run)
     // Progress is measured over the whole day.
     const int firstStart = day.entries.empty() ? 0 : day.entries.front()->StartSecondOfDay();
     const int lastEnd = day.entries.empty() ? 0 : day.entries.back()->EndSecondOfDay();
-    const int channels = day.MaxChannelCount();
     std::vector<int16_t> pcm(kVoiceOutputSamples);
 
     for (int row = 0; row < int(run.rowNames.size()) && !m_stop; ++row) {
@@ -168,23 +180,28 @@ void CExportJob::RunExport(Run& run)
         int entryStart = 0;
         while (ok && !m_stop) {
             CxFileReader* reader = ReaderOf(day.currentEntry, row);
-            if (reader && startOf != day.currentEntry) {
+            if (!reader) {
+                // This recording lacks the channel: it is a gap for this row, not its end.
+                if (!day.currentEntry || !NextRecordingWith(day, row))
+                    break;
+                ok = avi.Describe(DescribeVideo(ReaderOf(day.currentEntry, row)));
+                continue;
+            }
+            if (startOf != day.currentEntry) {
                 startOf = day.currentEntry;
                 entryStart = startOf->StartSecondOfDay();
             }
-            const int position = reader ? entryStart + reader->GetCurrentSecond() : 0;
-            if (position >= run.endSecond || row >= channels || !reader)
+            const int position = entryStart + reader->GetCurrentSecond();
+            if (position >= run.endSecond)
                 break;
             CxMemUnit* unit = nullptr;
             if (!reader->StepFrame(0, &unit, 0)) {
-                // The recording ended: go on with the next one from its own beginning.
-                if (day.currentIndex + 1 >= int(day.entries.size()))
+                // The recording ended: go on with the next one from its own beginning, so a
+                // gap between recordings leaves no gap in the file.
+                if (!NextRecordingWith(day, row))
                     break;
-                ++day.currentIndex;
-                day.currentEntry = day.entries[size_t(day.currentIndex)];
-                reader = ReaderOf(day.currentEntry, row);
-                if (!reader || !reader->StepFrame(0, &unit, 0))
-                    break;
+                ok = avi.Describe(DescribeVideo(ReaderOf(day.currentEntry, row)));
+                continue;
             }
             std::unique_ptr<CxMemUnit> held(unit);
             const CxFileReader* first = ReaderOf(day.currentEntry, 0);

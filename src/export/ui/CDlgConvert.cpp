@@ -1,0 +1,263 @@
+#include "CDlgConvert.h"
+
+#include "CxListCtrlEx.h"
+#include "DayVideo.h"
+#include "DiskVideo.h"
+#include "LangTexts.h"
+#include "PostMessage.h"
+#include "ui_dlgconvert.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+
+#include <cstdlib>
+
+namespace {
+// The date-time type's zero date, on which the two times of day are kept.
+const QDate kZeroDate(1899, 12, 30);
+const QColor kErrorText(200, 0, 0);
+
+enum Columns { kColChannel = 0, kColFile = 1, kColProgress = 2 };
+
+QDateTime OnDayZero(int secondOfDay)
+{
+    return QDateTime(kZeroDate, QTime(0, 0).addSecs(std::clamp(secondOfDay, 0, 86399)));
+}
+
+int SecondOfDay(const QDateTime& t)
+{
+    return t.time().hour() * 3600 + t.time().minute() * 60 + t.time().second();
+}
+} // namespace
+
+QString SpanText(int seconds)
+{
+    const int s = std::abs(seconds);
+    return QString::asprintf("%s%d:%02d:%02d", seconds < 0 ? "-" : "", s / 3600, s / 60 % 60, s % 60);
+}
+
+CDlgConvert::CDlgConvert(CDayVideo* day, QWidget* parent)
+    : QDialog(parent), m_day(day), m_ui(new Ui::CDlgConvert), m_job(this)
+{
+    m_ui->setupUi(this);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    m_list = m_ui->id_1012;
+    connect(m_ui->id_1026, &QPushButton::clicked, this, &CDlgConvert::OnStart);
+    connect(m_ui->id_1024, &QPushButton::clicked, this, &CDlgConvert::OnStop);
+    connect(m_ui->id_2, &QPushButton::clicked, this, &CDlgConvert::reject);
+    connect(m_ui->id_1036, &QPushButton::clicked, this, &CDlgConvert::OnBrowseFolder);
+    connect(m_ui->id_1013, &QTimeEdit::timeChanged, this, &CDlgConvert::RefreshOutputNames);
+    connect(m_ui->id_1014, &QTimeEdit::timeChanged, this, &CDlgConvert::RefreshOutputNames);
+
+    m_list->InsertColumn(QString(), 80, listmaths::kKindText, listmaths::kFormatCenter);
+    m_list->InsertColumn(QString(), 250, listmaths::kKindText, listmaths::kFormatCenter);
+    m_list->InsertColumn(QString(), 200, listmaths::kKindProgress, listmaths::kFormatCenter);
+    m_list->SetRowHeight(24);
+
+    // The user's own folder stands where a Windows program would offer the system drive.
+    m_folder = QDir::toNativeSeparators(QDir::homePath());
+    int first = 0, last = 0;
+    if (m_day && !m_day->entries.empty()) {
+        first = m_day->entries.front()->StartSecondOfDay();
+        last = m_day->entries.back()->EndSecondOfDay();
+    }
+    m_startTime = OnDayZero(first);
+    m_endTime = OnDayZero(last);
+    m_duration = SpanText(SecondOfDay(m_endTime) - SecondOfDay(m_startTime));
+
+    const int rows = m_day ? m_day->MaxChannelCount() : 0;
+    for (int r = 0; r < rows; ++r) {
+        const int row = m_list->InsertItem(QString::number(r + 1));
+        m_list->SetItemText(row, kColProgress, QStringLiteral("0"));
+    }
+    UpdateData(false);
+    RefreshOutputNames();
+    ApplyLanguageTexts();
+}
+
+CDlgConvert::~CDlgConvert()
+{
+    // The thread posts to this object: it ends before anything here goes.
+    m_stop = 1;
+    m_job.Stop();
+    delete m_ui;
+}
+
+void CDlgConvert::ApplyLanguageTexts()
+{
+    setWindowTitle(GetLangText(Lang::ConvertTitle));
+    m_ui->id_1019->setTitle(GetLangText(Lang::ConvertChannel));
+    m_ui->id_1020->setTitle(GetLangText(Lang::ConvertCondition));
+    m_ui->id_1021->setText(GetLangText(Lang::ConvertTime));
+    m_ui->id_1025->setText(GetLangText(Lang::ConvertTo));
+    m_ui->id_1022->setTitle(GetLangText(Lang::ConvertOutput));
+    m_ui->id_1023->setText(GetLangText(Lang::ConvertFolder));
+    m_ui->id_1026->setText(GetLangText(Lang::ConvertStart));
+    m_ui->id_1024->setText(GetLangText(Lang::ConvertStop));
+    m_ui->id_2->setText(GetLangText(Lang::ConvertClose));
+    m_list->SetColumnTitle(kColChannel, GetLangText(Lang::ConvertHeaderChannel));
+    m_list->SetColumnTitle(kColFile, GetLangText(Lang::ConvertHeaderFile));
+    m_list->SetColumnTitle(kColProgress, GetLangText(Lang::ConvertHeaderProgress));
+}
+
+void CDlgConvert::UpdateData(bool save)
+{
+    if (save) {
+        m_startTime = QDateTime(kZeroDate, m_ui->id_1013->time());
+        m_endTime = QDateTime(kZeroDate, m_ui->id_1014->time());
+        m_folder = m_ui->id_1011->text();
+        m_duration = m_ui->id_1034->text();
+    } else {
+        // Setting the pickers must not come back here through their change signals half-way.
+        const QSignalBlocker blockStart(m_ui->id_1013);
+        const QSignalBlocker blockEnd(m_ui->id_1014);
+        m_ui->id_1013->setTime(m_startTime.time());
+        m_ui->id_1014->setTime(m_endTime.time());
+        m_ui->id_1011->setText(m_folder);
+        m_ui->id_1034->setText(m_duration);
+    }
+}
+
+void CDlgConvert::SetTimeRange(int startSecond, int endSecond)
+{
+    m_startTime = OnDayZero(startSecond);
+    m_endTime = OnDayZero(endSecond);
+    UpdateData(false);
+    RefreshOutputNames();
+}
+
+void CDlgConvert::RefreshOutputNames()
+{
+    UpdateData(true);
+    const int start = SecondOfDay(m_startTime);
+    for (int r = 0; m_day && r < m_list->ItemCount(); ++r)
+        m_list->SetItemText(r, kColFile, QString::fromStdString(ExportFileName(m_day->date, start, r)));
+    m_duration = SpanText(SecondOfDay(m_endTime) - start);
+    UpdateData(false);
+}
+
+void CDlgConvert::OnStart()
+{
+    UpdateData(true);
+    if (!m_day || m_stop == 0 || m_endTime < m_startTime)
+        return;
+    RefreshOutputNames();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    std::vector<std::string> names;
+    for (int r = 0; r < m_list->ItemCount(); ++r) {
+        names.push_back(m_list->GetItemText(r, kColFile).toStdString());
+        // A new run starts every row afresh, including a row that failed last time.
+        m_list->SetItemText(r, kColProgress, QStringLiteral("0"));
+        m_list->SetCellColors(r, kColProgress, m_list->BackgroundColor(), m_list->palette().color(QPalette::Text));
+    }
+    const std::string folder = QFile::encodeName(QDir::fromNativeSeparators(m_folder)).toStdString();
+    m_stop = 0;
+    const bool started =
+        m_job.Start(*m_day, SecondOfDay(m_startTime), SecondOfDay(m_endTime), folder, names);
+    QApplication::restoreOverrideCursor();
+    if (!started) {
+        m_stop = 1;
+        return;
+    }
+    m_ui->id_1026->setEnabled(false);
+    m_ui->id_1024->setEnabled(true);
+}
+
+void CDlgConvert::OnStop()
+{
+    m_stop = 1;
+    m_job.Stop();
+    m_ui->id_1026->setEnabled(true);
+    m_ui->id_1024->setEnabled(false);
+}
+
+void CDlgConvert::reject()
+{
+    OnStop();
+    QDialog::reject();
+}
+
+QString CDlgConvert::BrowseForFolder(const QString& initial)
+{
+    return QFileDialog::getExistingDirectory(this, QString(), initial, QFileDialog::ShowDirsOnly);
+}
+
+void CDlgConvert::OnBrowseFolder()
+{
+    UpdateData(true);
+    const QString initial = m_folder.isEmpty() ? QDir::currentPath() : m_folder;
+    const QString chosen = BrowseForFolder(initial);
+    if (chosen.isEmpty())
+        return;
+    m_folder = QDir::toNativeSeparators(chosen);
+    UpdateData(false);
+}
+
+// ---- the job's reports -----------------------------------------------------------------------
+
+void CDlgConvert::Progress(int row, int percent)
+{
+    PostMessageTo(this, kMsgExportProgress, uintptr_t(row), percent);
+}
+
+void CDlgConvert::ChannelDone(int row, bool ok, const std::string& error)
+{
+    // lParam 100 marks a complete channel; a failed one carries its reason as the text.
+    QCoreApplication::postEvent(
+        this, new CxPostedMessage(kMsgExportChannelDone, uintptr_t(row), ok ? 100 : -1,
+                                  ok ? QString() : QString::fromStdString(error)));
+}
+
+void CDlgConvert::Finished()
+{
+    PostMessageTo(this, kMsgExportFinished);
+}
+
+bool CDlgConvert::event(QEvent* e)
+{
+    if (e->type() != PostedMessageType())
+        return QDialog::event(e);
+    const auto* m = static_cast<CxPostedMessage*>(e);
+    switch (m->msg) {
+    case kMsgExportProgress:
+        OnExportProgress(int(m->wParam), int(m->lParam));
+        break;
+    case kMsgExportChannelDone:
+        OnExportChannelDone(int(m->wParam), m->lParam == 100, m->text);
+        break;
+    case kMsgExportFinished:
+        OnExportFinished();
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+void CDlgConvert::OnExportProgress(int row, int percent)
+{
+    if (row < 0 || row >= m_list->ItemCount())
+        return;
+    m_list->SetItemText(row, kColProgress, QString::asprintf("%d", percent));
+}
+
+void CDlgConvert::OnExportChannelDone(int row, bool ok, const QString& error)
+{
+    if (row < 0 || row >= m_list->ItemCount())
+        return;
+    if (ok) {
+        m_list->SetItemText(row, kColProgress, QStringLiteral("100"));
+        return;
+    }
+    // The bar keeps the share written; the reason is drawn over it.
+    const int reached = listmaths::ProgressValue(m_list->GetItemText(row, kColProgress));
+    m_list->SetCellColors(row, kColProgress, m_list->BackgroundColor(), kErrorText);
+    m_list->SetItemText(row, kColProgress, QStringLiteral("%1% %2").arg(reached).arg(error));
+}
+
+void CDlgConvert::OnExportFinished()
+{
+    OnStop();
+}

@@ -1,0 +1,70 @@
+// The "Convert AVI" dialog: the channels of one day over a chosen time-of-day range into AVI
+// files, one row per channel position with its file name and progress. The export job runs on
+// its own thread and reports by messages the dialog posts to itself (0x8401-0x8403).
+#pragma once
+
+#include "ExportJob.h"
+
+#include <QDateTime>
+#include <QDialog>
+#include <QString>
+
+#include <atomic>
+
+class CDayVideo;
+class CxListCtrlEx;
+namespace Ui { class CDlgConvert; }
+
+class CDlgConvert : public QDialog, protected IExportListener {
+    Q_OBJECT
+public:
+    // `day` is not owned and must outlive the dialog; null shows an empty list.
+    explicit CDlgConvert(CDayVideo* day, QWidget* parent = nullptr);
+    ~CDlgConvert() override;
+
+    // Replaces the initial range (the day's first start to its last end), e.g. with one
+    // recording's span. Seconds of day.
+    void SetTimeRange(int startSecond, int endSecond);
+
+    int DoModal() { return exec(); }
+    // Moves values between the bound members and the controls (true: controls to members).
+    void UpdateData(bool saveAndValidate);
+    void RefreshOutputNames();
+
+    void OnStart();
+    void OnStop();
+    bool Running() const { return m_stop == 0; }
+
+    CDayVideo* m_day;
+    CxListCtrlEx* m_list;
+    QDateTime m_startTime;   // on day zero; only the time of day counts
+    QDateTime m_endTime;
+    QString m_folder;
+    QString m_duration;
+    std::atomic<int> m_stop{1};   // 1: idle or stopping; 0 while an export runs
+
+protected:
+    bool event(QEvent* event) override;
+    void reject() override;
+    // The folder browser; an empty text when the user cancels it.
+    virtual QString BrowseForFolder(const QString& initial);
+
+    // The job's reports, on the export thread: each becomes a posted message.
+    void Progress(int row, int percent) override;
+    void ChannelDone(int row, bool ok, const std::string& error) override;
+    void Finished() override;
+
+    void OnExportProgress(int row, int percent);
+    void OnExportChannelDone(int row, bool ok, const QString& error);
+    void OnExportFinished();
+
+private:
+    void OnBrowseFolder();
+    void ApplyLanguageTexts();
+
+    Ui::CDlgConvert* m_ui;
+    CExportJob m_job;
+};
+
+// "%d:%02d:%02d" of a span in seconds (a negative span gets a leading "-").
+QString SpanText(int seconds);
