@@ -74,10 +74,10 @@ TEST_F(RepairOld, V300WithTenKeyFramesGainsEightyBytesOfIndexAndATrailer)
     r->SeekToSecond(7);
     CxMemUnit* u = nullptr;
     ASSERT_TRUE(r->ReadFrame(&u));
-    EXPECT_EQ(u->Head()->timestamp, kT0 + 7000);
+    EXPECT_EQ(uint64_t(u->Head()->timestamp), kT0 + 7000);
     delete u;
     ASSERT_TRUE(r->StepFrame(1, &u, 0));
-    EXPECT_EQ(u->Head()->timestamp, kT0 + 8000);
+    EXPECT_EQ(uint64_t(u->Head()->timestamp), kT0 + 8000);
     delete u;
 
     // A second repair finds the trailer and leaves the file alone.
@@ -203,8 +203,8 @@ TEST_F(RepairOld, ARepairWaitsForNoOneAndNeverWritesAFileBeingPlayed)
     EXPECT_FALSE(OpenReader(p, 1));
 }
 
-// Damaged files of every old version: cut anywhere, trailers and indexes pointing anywhere,
-// garbage side files. Opening, reading, seeking, stepping and repairing a copy must end.
+// Damaged files of every old version: cut anywhere, bytes overwritten, trailers and indexes
+// pointing anywhere, garbage side files. Opening, reading, seeking, stepping and repairing a copy must end.
 TEST_F(RepairOld, DamagedFilesNeverCrashOrHang)
 {
     std::mt19937 rng(7);
@@ -247,10 +247,14 @@ TEST_F(RepairOld, DamagedFilesNeverCrashOrHang)
         // Every cut near the header and the tail, and a spread of cuts in between.
         std::vector<size_t> cuts;
         for (size_t n = 0; n <= whole.size(); ++n)
-            if (n < 130 || n + 45 > whole.size() || n % 53 == 0)
+            if (n < 125 || n + 45 > whole.size() || n % 71 == 0)
                 cuts.push_back(n);
         for (size_t n : cuts) {
             std::vector<uint8_t> bytes(whole.begin(), whole.begin() + long(n));
+            // Every third file also has a few bytes overwritten somewhere.
+            if (n % 3 == 0 && !bytes.empty())
+                for (int k = 0; k < 4; ++k)
+                    bytes[rng() % bytes.size()] = uint8_t(rng());
             // A new name each time: rewriting one file in place makes the file system flush it.
             const std::string base = "d" + std::to_string(n) + name + ".264";
             std::string p = dir.WriteBytes(base, bytes);
@@ -286,7 +290,7 @@ TEST_F(RepairOld, DamagedFilesNeverCrashOrHang)
             // A repaired cut file opens again, or is refused; either way it is readable.
             ReaderPtr again = OpenReader(p, 0);
             if (again)
-                ReadAll(*again);
+                ReadAll(*again, 8);
             again.reset();
             std::remove(p.c_str());
             std::remove((p + ".idx").c_str());

@@ -188,7 +188,7 @@ TEST_F(V1V3, V300TrailerWithoutIndexTakesTheIndexFromTheSideFile)
     r->SeekToSecond(4);
     CxMemUnit* u = nullptr;
     ASSERT_TRUE(r->ReadFrame(&u));
-    EXPECT_EQ(u->Head()->timestamp, kT0 + 4000);
+    EXPECT_EQ(uint64_t(u->Head()->timestamp), kT0 + 4000);
     EXPECT_EQ(u->Head()->type, 0x11);
     EXPECT_EQ(u->Head()->keyFrame, 1);
     delete u;

@@ -97,13 +97,13 @@ TEST_P(V4Each, SeekLandsOnTheFirstPictureAtOrAfterTheEntry)
     EXPECT_EQ(r->currentTime, 1003200u);
     CxMemUnit* u = nullptr;
     ASSERT_TRUE(r->ReadFrame(&u));
-    EXPECT_EQ(u->Head()->timestamp, 1003200u);
+    EXPECT_EQ(uint64_t(u->Head()->timestamp), 1003200u);
     delete u;
     EXPECT_EQ(r->index.position, 3);
 
     // Key-frame steps from there.
     ASSERT_TRUE(r->StepFrame(1, &u, 0));
-    EXPECT_EQ(u->Head()->timestamp, 1004000u);
+    EXPECT_EQ(uint64_t(u->Head()->timestamp), 1004000u);
     delete u;
     EXPECT_FALSE(r->StepFrame(1, &u, 0));
     EXPECT_EQ(u, nullptr);
