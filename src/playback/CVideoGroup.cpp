@@ -169,8 +169,13 @@ void CVideoGroup::SelectPort(int channel)
     for (int i = 0; i < int(m_ports.size()) && i < kPortCount; ++i)
         facts[i] = m_ports[i]->ElectionFacts();
     const Election e = ElectMaster(facts, channel, AudioSetting(), m_minFrameInterval, m_maxFrameRate);
-    for (CVideoPort* p : m_ports)
+    for (CVideoPort* p : m_ports) {
         p->isMaster = p->channel == e.masterChannel;
+        // The new master's own time paces at once; an old value would hold panes back
+        // (or let them run ahead) until its next picture.
+        if (p->isMaster.load() && p->lastTimestamp.load() != 0)
+            m_masterTimestamp = p->lastTimestamp.load();
+    }
     m_minFrameInterval = e.minFrameInterval;
     m_maxFrameRate = e.maxFrameRate;
     m_audioFormat = e.audioFormat;

@@ -17,6 +17,8 @@ namespace {
 constexpr int kAudioUnitsPerStep = 25;
 // A sound device that stops calling back must not hold the audio thread for ever.
 constexpr uint32_t kSoundWaitLimitMs = 1000;
+// How far behind the master a pane may be and still read on to catch up within one pass.
+constexpr uint64_t kCatchUpLimitMs = 3000;
 
 CxFileReader* FirstReader(const CVideoPort* p)
 {
@@ -195,6 +197,7 @@ bool CVideoGroup::ReadStep(CVideoPort* p, bool forced)
     bool audioTaken = false;
     int audioUnits = 0;
     int videoUnits = 0;
+    uint64_t lastVideoTime = 0;
     for (;;) {
         CxMemUnit* unit = nullptr;
         if (!r->StepFrame(0, &unit, 0)) {
@@ -205,6 +208,7 @@ bool CVideoGroup::ReadStep(CVideoPort* p, bool forced)
             continue;
         switch (unit->Head()->Kind()) {
         case kKindVideo:
+            lastVideoTime = unit->Head()->timestamp;
             p->draw->PushUnit(unit);
             videoTaken = true;
             ++videoUnits;
@@ -227,6 +231,15 @@ bool CVideoGroup::ReadStep(CVideoPort* p, bool forced)
         }
         if (audioUnits >= kAudioUnitsPerStep)
             return true;
+        // A pane a little behind the master (it started late, or skipped turns) reads on
+        // until it is level again, as far as its queue allows: reading one unit a pass like
+        // everyone else it would never catch up. A channel whose clock is far off is left
+        // alone, so it cannot race to its end and end the playback early.
+        if (videoTaken && !master && !forced && p->draw->QueueHasRoom()) {
+            const uint64_t masterTime = m_masterTimestamp.load();
+            if (lastVideoTime < masterTime && masterTime - lastVideoTime <= kCatchUpLimitMs)
+                continue;
+        }
         // Reading on for sound stops once a second of pictures is queued: a recording that
         // announces sound but carries none must not be read to its end in one step.
         if (wantAudio && !audioTaken && videoUnits < bound)

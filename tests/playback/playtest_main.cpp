@@ -3,6 +3,8 @@
 // Keys: Space pause/resume, +/- faster/slower, N normal speed, Left/Right seek 10 s,
 // Home seek to 0, 1-8 select a pane, S stop, P play again, Q quit.
 // --quit-after SECONDS ends the program after that long; the end of the recording ends it too.
+// --stats prints, when the program ends, its CPU use, peak resident memory and how far the
+// slowest pane's time stamp lagged the master's on average (sampled every 100 ms).
 #include "CVideoGroup.h"
 #include "CVideoPort.h"
 #include "DiskVideo.h"
@@ -16,11 +18,69 @@
 #include <QKeyEvent>
 #include <QTimer>
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 namespace {
+// Samples the lag of the slowest open pane behind the master.
+struct LagStats {
+    double sum = 0;
+    double worst = 0;
+    long samples = 0;
+    void Sample(CVideoGroup* g)
+    {
+        if (g->state() != CVideoGroup::Playing)
+            return;
+        const uint64_t master = g->MasterTimestamp();
+        uint64_t slowest = master;
+        for (CVideoPort* p : g->ports())
+            if (p->entry && p->lastTimestamp.load() > 0)
+                slowest = std::min(slowest, p->lastTimestamp.load());
+        if (master <= 1)
+            return;
+        const double lag = double(master - slowest);
+        if (std::getenv("VIDORRA_LAG_TRACE")) {
+            std::printf("lag");
+            for (CVideoPort* p : g->ports())
+                if (p->entry)
+                    std::printf(" %lld", (long long)(int64_t(master) - int64_t(p->lastTimestamp.load())));
+            std::printf("\n");
+        }
+        sum += lag;
+        worst = std::max(worst, lag);
+        ++samples;
+    }
+};
+
+long PeakResidentKb()
+{
+    std::ifstream f("/proc/self/status");
+    std::string line;
+    while (std::getline(f, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+void PrintStats(const LagStats& lag, std::chrono::steady_clock::time_point start)
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    const double cpu = double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("stats cpu_percent %.1f\n", wall > 0 ? 100.0 * cpu / wall : 0.0);
+    std::printf("stats rss_mb %.1f\n", double(PeakResidentKb()) / 1024.0);
+    std::printf("stats lag_mean_ms %.1f\n", lag.samples ? lag.sum / double(lag.samples) : 0.0);
+    std::printf("stats lag_worst_ms %.1f\n", lag.worst);
+    std::fflush(stdout);
+}
+
 class PlayWindow : public QWidget {
 public:
     PlayWindow(CDayVideo* day, CDiskVideo* rec) : m_day(day), m_rec(rec)
@@ -95,9 +155,12 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     std::string path;
     int quitAfter = 0;
+    bool stats = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--quit-after" && i + 1 < argc)
+        if (a == "--stats")
+            stats = true;
+        else if (a == "--quit-after" && i + 1 < argc)
             quitAfter = std::atoi(argv[++i]);
         else
             path = a;
@@ -115,8 +178,15 @@ int main(int argc, char** argv)
         return 1;
     }
     int rc = 0;
+    LagStats lag;
+    const auto start = std::chrono::steady_clock::now();
     {
         PlayWindow w(target.day, target.recording);
+        QTimer sampler;
+        if (stats) {
+            QObject::connect(&sampler, &QTimer::timeout, [&] { lag.Sample(w.group); });
+            sampler.start(100);
+        }
         w.show();
         if (!w.Play())
             rc = 1;
@@ -131,6 +201,8 @@ int main(int argc, char** argv)
             app.exec();
         w.group->Stop();
     }
+    if (stats)
+        PrintStats(lag, start);
     DeleteCatalogue(catalogue);
     SDL_Quit();
     return rc;

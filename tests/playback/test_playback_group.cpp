@@ -368,7 +368,7 @@ TEST_F(GroupTest, PanesStayInStepWithTheSound)
     ASSERT_TRUE(Play(r));
     ASSERT_TRUE(RunUntil([&] { return group->counters().audioUnitsPlayed.load() > 25; }, 5000));
     const int interval = 40;
-    int samples = 0, close = 0, ahead = 0;
+    int samples = 0, close = 0, ahead = 0, behind = 0;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < until) {
         RunFor(50);
@@ -378,12 +378,19 @@ TEST_F(GroupTest, PanesStayInStepWithTheSound)
         ++samples;
         if (std::llabs(master - sound) <= 2 * interval)
             ++close;
-        for (CVideoPort* p : OpenPanes())
-            if (int64_t(p->lastTimestamp.load()) > master + interval)
+        bool lagging = false;
+        for (CVideoPort* p : OpenPanes()) {
+            const int64_t t = int64_t(p->lastTimestamp.load());
+            if (t > master + interval)
                 ++ahead;
+            if (t < master - 2 * interval)
+                lagging = true;
+        }
+        behind += lagging ? 1 : 0;
     }
     EXPECT_GE(close, samples * 9 / 10) << close << " of " << samples << " samples within two frames";
     EXPECT_EQ(ahead, 0);
+    EXPECT_LE(behind, samples / 10) << behind << " of " << samples << " samples with a pane two frames behind";
 }
 
 TEST_F(GroupTest, SnapshotWritesTheFormatItsNameAsks)
