@@ -215,7 +215,7 @@ TEST_F(MapPageTest, OurPageShowsTheVehicleHeadingAndTrack)
     map->SetVehicleName(QStringLiteral("Car"), QStringLiteral("<b>VIDORRA-01</b>"));
     ASSERT_TRUE(WaitReady());
     map->CenterMap();
-    const auto track = media::RoadTrack(kT0, 20, 3);
+    const auto track = media::RoadTrack(kT0, 90, 3);
     for (const auto& fix : track)
         map->UpdateVehicle(QStringLiteral("Car"), Snapshot(fix));
     const auto& last = track.back();
@@ -241,6 +241,9 @@ TEST_F(MapPageTest, OurPageShowsTheVehicleHeadingAndTrack)
     const double heading = std::round(float(last.direction) * 10) / 10;  // as the record stores it
     EXPECT_TRUE(o.value("rotate").toString().startsWith(QStringLiteral("rotate(%1").arg(heading)))
         << o.value("rotate").toString().toStdString() << " " << heading;
+    // A moment to look at (or photograph) the page by hand.
+    if (const char* shot = std::getenv("VIDORRA_MAP_SCREENSHOT_HOLD_MS"))
+        RunUntil([] { return false; }, std::atoi(shot));
 
     // The track is hidden with the setting off, and the vehicle goes at the stop.
     Settings().GpsOrbit = 0;
@@ -248,8 +251,6 @@ TEST_F(MapPageTest, OurPageShowsTheVehicleHeadingAndTrack)
     map->DeleteVehicle(QStringLiteral("Car"));
     EXPECT_TRUE(RunUntil(
         [&] { return Evaluate(*map, QStringLiteral("Object.keys(vehicles).length")).toInt() == 0; }, 10000));
-    if (const char* shot = std::getenv("VIDORRA_MAP_SCREENSHOT_HOLD_MS"))
-        RunUntil([] { return false; }, std::atoi(shot));
 }
 
 } // namespace
