@@ -203,7 +203,16 @@ TEST_F(MapPageTest, MissingPageFallsBackToOurOwnPage)
     EXPECT_EQ(map->ConversionKind(), kMapOsm);
     EXPECT_EQ(map->LoadedFile(), OsmPageFile());
     ASSERT_TRUE(QFileInfo(OsmPageFile()).isFile());
+    // The pane may be hidden (setting ShowMap 0): the page loads and is driven all the same.
+    map->hide();
     ASSERT_TRUE(WaitReady());
+    map->InsertVehicle(QStringLiteral("Car"));
+    map->UpdateVehicle(QStringLiteral("Car"), Snapshot({kT0, 22.5, 114.0, 0, 0, true}));
+    // Our page takes the position as recorded, without the offset of Chinese maps.
+    EXPECT_TRUE(RunUntil(
+        [&] { return Evaluate(*map, QStringLiteral("vehicles.Car && vehicles.Car.position ? vehicles.Car.position.lat : 0"))
+                         .toDouble() == 22.5; },
+        10000));
 }
 
 TEST_F(MapPageTest, OurPageShowsTheVehicleHeadingAndTrack)
