@@ -1,0 +1,472 @@
+#include "CMainWindow.h"
+
+#include "AppSettings.h"
+#include "CMapIECtrl.h"
+#include "CVListViewEx.h"
+#include "CVideoGroup.h"
+#include "CVideoPort.h"
+#include "DlgWait.h"
+#include "LangTexts.h"
+#include "MainDialogs.h"
+#include "MainWindowRules.h"
+#include "PostMessage.h"
+#include "Skins.h"
+#include "ui_mainwindow.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QScreen>
+#include <QSlider>
+#include <QSplitter>
+#include <QTabWidget>
+
+#ifndef VIDORRA_VERSION_STRING
+#define VIDORRA_VERSION_STRING "0.0.0"
+#endif
+
+namespace {
+constexpr int kPositionPeriodMs = 1000;
+constexpr int kGpsPeriodMs = 1000;
+constexpr int kMemoryPeriodMs = 3000;
+// A recording's details are loaded while the queue has work; otherwise the worker looks
+// again after this pause. The repair worker rests after every pass.
+constexpr uint32_t kDetailsIdleMs = 500;
+constexpr uint32_t kRepairPassMs = 100;
+
+bool IsMenuOrDialogWindow(const QWidget* w)
+{
+    return w && (qobject_cast<const QMenu*>(w) || w->windowType() == Qt::Dialog);
+}
+} // namespace
+
+CMainWindow::CMainWindow(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), ui(new Ui::CMainWindow),
+      m_detailsWorker(
+          [this](CDiskVideo* r) {
+              const DiskDetails d = r->ReadDetails();
+              {
+                  CxLockGuard g(m_detailsLock);
+                  m_detailsResults[r] = d;
+              }
+              PostMessageTo(this, WM_DETAILS_LOADED, uintptr_t(r), 0);
+              // A file that did not open keeps its unknown length: it goes to the repair list.
+              if (!d.opened || NeedsDetails(d.durationSec))
+                  PostMessageTo(this, WM_NEEDS_REPAIR, uintptr_t(r), 0);
+          },
+          kDetailsIdleMs, 0),
+      m_repairWorker(
+          [this](CDiskVideo* r) {
+              r->Repair();
+              PostMessageTo(this, WM_REPAIR_DONE, uintptr_t(r), 0);
+          },
+          0, kRepairPassMs)
+{
+    ui->setupUi(this);
+    // The background comes from the style sheet.
+    setAttribute(Qt::WA_StyledBackground);
+    setObjectName(QStringLiteral("mainWindow"));
+    setWindowIcon(QIcon(QStringLiteral(":/skin/logo.png")));
+    qApp->installEventFilter(this);
+}
+
+CMainWindow::~CMainWindow()
+{
+    qApp->removeEventFilter(this);
+    if (!m_closing)
+        CloseMain();
+    ResetCatalogue();
+    // The map is a window of its own inside its container: it goes before the container does.
+    delete m_map;
+    delete ui;
+}
+
+// ---- initialisation ---------------------------------------------------------------------------
+
+void CMainWindow::OnInit()
+{
+    m_initialised = true;
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry());
+    FindControls();
+    ApplyLanguageTexts();
+    LoadMapPage();
+    ShowVersionTitle();
+    ConnectControls();
+    userStopped = true;
+    StopPlayback();
+    m_memoryTimer = startTimer(kMemoryPeriodMs);
+    ShowSpeed();
+}
+
+void CMainWindow::FindControls()
+{
+    text_title = ui->text_title;
+    text_memory = ui->text_memory;
+    btn_close = ui->btn_close;
+    btn_min = ui->btn_min;
+    btn_importloc = ui->btn_importloc;
+    btn_selectday = ui->btn_selectday;
+    btn_menu = ui->btn_menu;
+    tab_filelist = ui->tab_filelist;
+    list_allfiles = ui->list_allfiles;
+    list_almfiles = ui->list_almfiles;
+    list_fixfiles = ui->list_fixfiles;
+    split_vmap = ui->split_vmap;
+    m_video = ui->videoctrl;
+    m_map = ui->iectrl_map;
+    btn_prev = ui->btn_prev;
+    btn_play = ui->btn_play;
+    btn_pause = ui->btn_pause;
+    btn_stop = ui->btn_stop;
+    btn_next = ui->btn_next;
+    slider_main = ui->slider_main;
+    time_start = ui->time_start;
+    time_elapse = ui->time_elapse;
+    time_total = ui->time_total;
+    btn_capture = ui->btn_capture;
+    btn_fullscr = ui->btn_fullscr;
+    text_sound = ui->text_sound;
+    slider_sound = ui->slider_sound;
+    text_speed = ui->text_speed;
+    btn_goback = ui->btn_goback;
+    btn_normal = ui->btn_normal;
+    btn_forward = ui->btn_forward;
+
+    btn_normal->setText(QStringLiteral("0"));
+    btn_goback->setText(QStringLiteral("<<"));
+    btn_forward->setText(QStringLiteral(">>"));
+    currentList = list_allfiles;
+
+    m_allAdapter = std::make_unique<CVListExAdapter>(ListKind::Recordings, this);
+    m_alarmAdapter = std::make_unique<CVListExAdapter>(ListKind::Recordings, this);
+    m_fixAdapter = std::make_unique<CVListExAdapter>(ListKind::Repairs, this);
+    list_allfiles->SetAdapter(m_allAdapter.get());
+    list_almfiles->SetAdapter(m_alarmAdapter.get());
+    list_fixfiles->SetAdapter(m_fixAdapter.get());
+    list_allfiles->SetColumnWidths({40, 130, 70, 80}, true);
+    list_almfiles->SetColumnWidths({40, 130, 70, 80}, false);
+    list_fixfiles->SetColumnWidths({40, 130, 150}, false);
+
+    // Keys belong to the window's key table, not to whichever control was clicked last.
+    for (QWidget* w : {static_cast<QWidget*>(slider_main), static_cast<QWidget*>(slider_sound),
+                       static_cast<QWidget*>(tab_filelist)})
+        w->setFocusPolicy(Qt::NoFocus);
+    // A browser composes its page through the GPU, and a window holding one composes all its
+    // widgets that way, which the video panes (native windows that SDL draws into) cannot join.
+    // So the map lives in a window of its own, embedded where the layout puts it.
+    m_map->setParent(nullptr);
+    m_map->setAttribute(Qt::WA_NativeWindow);
+    m_map->winId();
+    m_mapPane = QWidget::createWindowContainer(m_map->windowHandle(), split_vmap);
+    m_mapPane->setObjectName(QStringLiteral("iectrl_map_pane"));
+    m_mapPane->setMinimumWidth(30);
+    split_vmap->insertWidget(1, m_mapPane);
+    split_vmap->setSizes({200, 350});
+    split_vmap->setStretchFactor(0, 1);
+    split_vmap->setStretchFactor(1, 0);
+}
+
+void CMainWindow::ApplyLanguageTexts()
+{
+    btn_importloc->setText(GetLangText(Lang::MainImportLocal));
+    btn_selectday->setText(GetLangText(Lang::MainSelectDay));
+    tab_filelist->setTabText(0, GetLangText(Lang::MainTabAllFiles));
+    tab_filelist->setTabText(1, GetLangText(Lang::MainTabAlarmFiles));
+    tab_filelist->setTabText(2, GetLangText(Lang::MainTabFixFiles));
+    const QString index = GetLangText(Lang::MainTitleIndex);
+    for (CVListExAdapter* a : {m_allAdapter.get(), m_alarmAdapter.get(), m_fixAdapter.get()})
+        a->setHeaderData(0, Qt::Horizontal, index);
+    for (CVListExAdapter* a : {m_allAdapter.get(), m_alarmAdapter.get()}) {
+        a->setHeaderData(1, Qt::Horizontal, GetLangText(Lang::MainTitleTime));
+        a->setHeaderData(2, Qt::Horizontal, GetLangText(Lang::MainTitleLength));
+        a->setHeaderData(3, Qt::Horizontal, GetLangText(Lang::MainTitleInfo));
+    }
+    m_fixAdapter->setHeaderData(1, Qt::Horizontal, GetLangText(Lang::MainTitleFile));
+    m_fixAdapter->setHeaderData(2, Qt::Horizontal, GetLangText(Lang::MainTitleState));
+    text_sound->setText(GetLangText(Lang::MainSound));
+    text_speed->setText(GetLangText(Lang::MainSpeed));
+}
+
+void CMainWindow::LoadMapPage()
+{
+    const AppSettings& s = Settings();
+    const QString page =
+        GetModuleDir() + (s.MapName == 1 ? QStringLiteral("Map/Google/gmap_cn.html") : QStringLiteral("Map/Baidu/baidu.html"));
+    m_map->SetPage(QStringLiteral("file://") + page, s.MapName);
+    m_map->Navigate();
+    m_mapPane->setVisible(s.ShowMap != 0);
+}
+
+void CMainWindow::ShowVersionTitle()
+{
+    text_title->setText(QString::fromStdString(
+        VersionTitle(text_title->text().toStdString(), VIDORRA_VERSION_STRING)));
+    setWindowTitle(text_title->text());
+}
+
+void CMainWindow::ConnectControls()
+{
+    connect(btn_close, &QPushButton::clicked, this, [this] { CloseMain(); });
+    connect(btn_min, &QPushButton::clicked, this, [this] { showMinimized(); });
+    connect(btn_importloc, &QPushButton::clicked, this, [this] { OnImportLocal(); });
+    connect(btn_selectday, &QPushButton::clicked, this, [this] { ShowDayMenu(); });
+    connect(btn_prev, &QPushButton::clicked, this, [this] { OnPrev(); });
+    connect(btn_next, &QPushButton::clicked, this, [this] { OnNext(); });
+    connect(btn_play, &QPushButton::clicked, this, [this] { OnPlay(); });
+    connect(btn_pause, &QPushButton::clicked, this, [this] { OnPause(); });
+    connect(btn_stop, &QPushButton::clicked, this, [this] {
+        userStopped = true;
+        StopPlayback();
+    });
+    connect(btn_fullscr, &QPushButton::clicked, this, [this] { SetFullScreen(true); });
+    connect(btn_capture, &QPushButton::clicked, this, [this] { OnCapture(); });
+    connect(btn_menu, &QPushButton::clicked, this, [this] { ShowOptionMenu(); });
+    connect(btn_goback, &QPushButton::clicked, this, [this] { OnSlower(); });
+    connect(btn_forward, &QPushButton::clicked, this, [this] { OnFaster(); });
+    connect(btn_normal, &QPushButton::clicked, this, [this] {
+        if (m_video->openDay())
+            m_video->SetSpeed(0);
+        ShowSpeed();
+    });
+    // Only the user's own moves seek; the position timer sets the value without this signal.
+    connect(slider_main, &QSlider::sliderReleased, this, [this] { OnSliderMoved(slider_main->value()); });
+    connect(slider_main, &QSlider::actionTriggered, this, [this](int action) {
+        if (action != QAbstractSlider::SliderMove && action != QAbstractSlider::SliderNoAction)
+            QMetaObject::invokeMethod(this, [this] { OnSliderMoved(slider_main->value()); }, Qt::QueuedConnection);
+    });
+    connect(slider_sound, &QSlider::valueChanged, this, [this](int v) { m_video->SetVolume(unsigned(v)); });
+    connect(tab_filelist, &QTabWidget::currentChanged, this, [this](int i) {
+        currentList = i == 1 ? list_almfiles : i == 2 ? list_fixfiles : list_allfiles;
+    });
+    for (CVListViewEx* list : {list_allfiles, list_almfiles, list_fixfiles})
+        connect(list, &CVListViewEx::ContextMenuAt, this, [this, list](const QPoint& p) { ShowListMenu(list, p); });
+}
+
+// ---- messages, keys and timers ----------------------------------------------------------------
+
+bool CMainWindow::event(QEvent* e)
+{
+    if (e->type() == PostedMessageType()) {
+        auto* m = static_cast<CxPostedMessage*>(e);
+        auto* r = reinterpret_cast<CDiskVideo*>(m->wParam);
+        switch (m->msg) {
+        case WM_DETAILS_LOADED:
+            OnDetailsLoaded(r);
+            return true;
+        case WM_NEEDS_REPAIR:
+            OnNeedsRepair(r);
+            return true;
+        case WM_REPAIR_DONE:
+            OnRepairDone(r);
+            return true;
+        case WM_PLAYBACK_END:
+            if (!userStopped)
+                OnNext();
+            return true;
+        default:
+            break;
+        }
+    }
+    return QWidget::event(e);
+}
+
+bool CMainWindow::eventFilter(QObject* watched, QEvent* e)
+{
+    if (!m_initialised || !watched->isWidgetType())
+        return QWidget::eventFilter(watched, e);
+    auto* w = static_cast<QWidget*>(watched);
+    if (e->type() == QEvent::KeyPress) {
+        // Seen once, at the first widget the key reaches (the focus widget, else the window);
+        // keys of dialogs and menus stay theirs.
+        QWidget* first = QApplication::focusWidget() ? QApplication::focusWidget() : w->window();
+        if (w != first || w->window() != this || IsMenuOrDialogWindow(QApplication::activePopupWidget()))
+            return false;
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_Escape && m_fullScreen) {
+            SetFullScreen(false);
+            return true;
+        }
+        return OnKey(k->key(), (k->modifiers() & Qt::KeypadModifier) != 0);
+    }
+    if (e->type() == QEvent::MouseButtonDblClick && m_fullScreen && m_video &&
+        (w == m_video || m_video->isAncestorOf(w))) {
+        SetFullScreen(false);
+        return true;
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+bool CMainWindow::OnKey(int key, bool keypad)
+{
+    const KeyCommand c = KeyCommandFor(key, keypad);
+    switch (c.action) {
+    case KeyAction::Faster:
+        OnFaster();
+        break;
+    case KeyAction::Slower:
+        OnSlower();
+        break;
+    case KeyAction::PlayPause:
+        if (m_video->state() == CVideoGroup::Paused)
+            OnPlay();
+        else
+            OnPause();
+        break;
+    case KeyAction::Prev:
+        OnPrev();
+        break;
+    case KeyAction::Next:
+        OnNext();
+        break;
+    case KeyAction::MaximizePort:
+        if (c.port >= 0 && c.port < int(m_video->ports().size()))
+            m_video->MaximizePort(m_video->ports()[size_t(c.port)], true);
+        break;
+    case KeyAction::None:
+        break;
+    }
+    return c.consumed;
+}
+
+void CMainWindow::timerEvent(QTimerEvent* e)
+{
+    if (e->timerId() == m_positionTimer) {
+        const int position = m_video->GetPosition();
+        slider_main->setValue(position);
+        ShowElapsed(position);
+    } else if (e->timerId() == m_gpsTimer) {
+        OnGpsTimer();
+    } else if (e->timerId() == m_memoryTimer) {
+        text_memory->setText(QString::fromStdString(CurrentMemoryText()));
+    } else {
+        QWidget::timerEvent(e);
+    }
+}
+
+void CMainWindow::OnGpsTimer()
+{
+    const GpsSnapshot gps = m_video->GetGpsSnapshot();
+    if (gps.status == 0)
+        return;
+    if (!m_mapCentred) {
+        m_map->CenterMap();
+        m_mapCentred = true;
+    }
+    m_map->UpdateVehicle(QString::fromStdString(carName), gps);
+}
+
+void CMainWindow::closeEvent(QCloseEvent* e)
+{
+    CloseMain();
+    e->accept();
+}
+
+// ---- menus ------------------------------------------------------------------------------------
+
+QPoint CMainWindow::PopupPoint(QWidget* anchor, bool right) const
+{
+    return anchor->mapToGlobal(right ? anchor->rect().bottomRight() : anchor->rect().bottomLeft());
+}
+
+void CMainWindow::ExecMenu(QMenu* menu, const QPoint& at)
+{
+    if (m_lastMenu)
+        m_lastMenu->deleteLater();
+    m_lastMenu = menu;
+    if (m_menusDetached) {
+        connect(menu, &QMenu::triggered, this, [this](QAction* a) { OnCommand(a->data().toInt()); });
+        return;
+    }
+    if (QAction* chosen = menu->exec(at))
+        OnCommand(chosen->data().toInt());
+}
+
+void CMainWindow::ShowOptionMenu()
+{
+    auto* menu = new QMenu(this);
+    auto add = [menu](int id, const QString& text) { menu->addAction(text)->setData(id); };
+    add(kCmdConvert, GetLangText(Lang::MainMenuConvert));
+    menu->addSeparator();
+    add(kCmdOption, GetLangText(Lang::MainMenuOption));
+    menu->addSeparator();
+    add(kCmdAbout, GetLangText(Lang::MainMenuAbout));
+    // Right-aligned under the button.
+    const QPoint corner = PopupPoint(btn_menu, true);
+    ExecMenu(menu, corner - QPoint(menu->sizeHint().width(), 0));
+}
+
+void CMainWindow::ShowDayMenu()
+{
+    auto* menu = new QMenu(this);
+    for (size_t i = 0; i < days.size(); ++i) {
+        if (!days[i])
+            continue;
+        QAction* a = menu->addAction(QString::fromStdString(days[i]->DateText()));
+        a->setData(int(kDayMenuFirstId + i));
+        a->setCheckable(true);
+        a->setChecked(currentDay && days[i]->DateText() == currentDay->DateText());
+    }
+    ExecMenu(menu, PopupPoint(btn_selectday, false));
+}
+
+void CMainWindow::ShowListMenu(CVListViewEx* list, const QPoint& globalPos)
+{
+    CVListExAdapter* adapter = list->Adapter();
+    if (!adapter || adapter->RowCount() == 0)
+        return;
+    const QModelIndex at = list->indexAt(list->viewport()->mapFromGlobal(globalPos));
+    if (at.isValid())
+        list->SelectRow(at.row());
+    auto* menu = new QMenu(this);
+    menu->addAction(GetLangText(Lang::MainMenuExportVideo))->setData(kCmdListExport);
+    ExecMenu(menu, globalPos);
+}
+
+void CMainWindow::OnCommand(int id)
+{
+    switch (id) {
+    case kCmdOption: {
+        const int mapBefore = m_map->MapKind();
+        if (RunOptionDialog(this) && Settings().MapName != mapBefore)
+            LoadMapPage();
+        return;
+    }
+    case kCmdConvert:
+    case kCmdListExport:
+        if (currentDay)
+            RunConvertDialog(this, currentDay);
+        return;
+    case kCmdAbout:
+        RunAboutDialog(this);
+        return;
+    default:
+        break;
+    }
+    const int day = DayIndexForMenuId(id, int(days.size()));
+    if (day >= 0)
+        SelectDay(days[size_t(day)]);
+}
+
+// ---- closing ----------------------------------------------------------------------------------
+
+void CMainWindow::CloseMain()
+{
+    if (m_closing)
+        return;
+    m_closing = true;
+    // A running search ends first; its dialog returns into ImportFolder, which then stops.
+    if (m_searchDialog)
+        static_cast<QDialog*>(m_searchDialog.data())->reject();
+    userStopped = true;
+    if (m_initialised)
+        StopPlayback();
+    if (m_memoryTimer) {
+        killTimer(m_memoryTimer);
+        m_memoryTimer = 0;
+    }
+    StopWorkers();
+    hide();
+    QCoreApplication::quit();
+}

@@ -1,0 +1,206 @@
+// The main window: the day's recording lists, the playback group and its controls, the map
+// pane, the caption and tool rows, the option and day menus, the key table, capture, full
+// screen, and the catalogue with its details and repair workers.
+//
+// Table of contents of the sources:
+//   CMainWindow.cpp          initialisation, controls, timers, keys, menus, closing
+//   MainWindowPlayback.cpp   play, pause, stop, previous/next, speed, seek, capture, full screen
+//   MainWindowCatalogue.cpp  import, days, the two workers and their messages
+#pragma once
+
+#include "Catalogue.h"
+#include "CVListExAdapter.h"
+#include "DlgWait.h"
+#include "DiskVideo.h"
+#include "RecordingWorker.h"
+
+#include <QMenu>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <map>
+#include <memory>
+#include <string>
+
+class CDlgWait;
+class CImageButton;
+class CMapIECtrl;
+class CVideoGroup;
+class CVListViewEx;
+class QLabel;
+class QMenu;
+class QSlider;
+class QSplitter;
+class QTabWidget;
+struct SearchParams;
+namespace Ui { class CMainWindow; }
+
+// Private messages to the main window (wParam = the recording).
+constexpr unsigned WM_DETAILS_LOADED = 0x1600;
+constexpr unsigned WM_NEEDS_REPAIR = 0x1700;
+constexpr unsigned WM_REPAIR_DONE = 0x1701;
+
+// Menu commands.
+constexpr int kCmdConvert = 40043;
+constexpr int kCmdOption = 40038;
+constexpr int kCmdAbout = 40040;
+constexpr int kCmdListExport = 1001;
+
+class CMainWindow : public QWidget, public IVListExChanged {
+    Q_OBJECT
+public:
+    explicit CMainWindow(QWidget* parent = nullptr);
+    ~CMainWindow() override;
+
+    // Initialisation: size, controls, texts, map page, title, idle state, memory timer.
+    void OnInit();
+
+    // ---- playback (MainWindowPlayback.cpp) ----
+    bool PlaySelected();
+    void StopPlayback();
+    void OnPlay();
+    void OnPause();
+    void OnPrev();
+    void OnNext();
+    void OnFaster();
+    void OnSlower();
+    void ShowSpeed();
+    void OnCapture();
+    void SetFullScreen(bool on);
+    bool IsFullScreen() const { return m_fullScreen; }
+    void OnListItemDblClick() override;
+
+    // ---- menus and commands ----
+    void ShowOptionMenu();
+    void ShowDayMenu();
+    void ShowListMenu(CVListViewEx* list, const QPoint& globalPos);
+    void OnCommand(int id);
+    void CloseMain();
+
+    // ---- catalogue (MainWindowCatalogue.cpp) ----
+    void OnImportLocal();
+    // Empties the catalogue, runs the search dialog on `params` and shows what it found.
+    void ImportFolder(const SearchParams& params);
+    // Plays a recording file: its folder is searched, the file's day selected and its row played.
+    bool OpenRecordingFile(const std::string& path);
+    void ResetCatalogue();
+    void OnSearchDone();
+    void SelectDay(CDayVideo* day);
+
+    // ---- observation (tests) ----
+    const Catalogue& Days() const { return days; }
+    CDayVideo* CurrentDay() const { return currentDay; }
+    CVideoGroup* VideoGroup() const { return m_video; }
+    CMapIECtrl* Map() const { return m_map; }
+    CVListViewEx* CurrentList() const { return currentList; }
+    bool UserStopped() const { return userStopped; }
+    bool WorkersRunning() const { return m_detailsWorker.Running() || m_repairWorker.Running(); }
+    bool SearchRunning() const { return !m_searchDialog.isNull(); }
+    // The last menu built by ShowDayMenu or ShowOptionMenu (tests look at it; shown modally otherwise).
+    QMenu* LastMenu() const { return m_lastMenu.data(); }
+    // Menus are built but not shown (tests).
+    void SetMenusDetached(bool on) { m_menusDetached = on; }
+    // Capture: the save dialog is replaced by this path when set (tests).
+    void SetCapturePathForTest(const QString& path) { m_capturePathForTest = path; }
+
+protected:
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void timerEvent(QTimerEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void FindControls();
+    void ApplyLanguageTexts();
+    void LoadMapPage();
+    void ShowVersionTitle();
+    void ConnectControls();
+    // The key table; true when the key goes no further.
+    bool OnKey(int key, bool keypad);
+    void SetupTimeDisplay(CDiskVideo* recording);
+    void ResetTimeDisplay();
+    void ShowElapsed(int position);
+    void OnSliderMoved(int position);
+    void StartPositionTimer();
+    void KillPositionTimer();
+    void OnGpsTimer();
+    int ShownSpeed() const;
+    void ShowPlaying(bool playing);
+    QPoint PopupPoint(QWidget* anchor, bool right) const;
+    void ExecMenu(QMenu* menu, const QPoint& at);
+
+    // Part of the catalogue handling.
+    void OnDetailsLoaded(CDiskVideo* r);
+    void OnNeedsRepair(CDiskVideo* r);
+    void OnRepairDone(CDiskVideo* r);
+    void AddAlarmRows(CDiskVideo* r);
+    bool IsKnownRecording(const CDiskVideo* r) const;
+    void StopWorkers();
+
+    Ui::CMainWindow* ui;
+    bool m_initialised = false;
+
+    // Controls of the layout.
+    QLabel* text_title = nullptr;
+    QLabel* text_memory = nullptr;
+    CImageButton* btn_close = nullptr;
+    CImageButton* btn_min = nullptr;
+    CImageButton* btn_importloc = nullptr;
+    CImageButton* btn_selectday = nullptr;
+    CImageButton* btn_menu = nullptr;
+    QTabWidget* tab_filelist = nullptr;
+    CVListViewEx* list_allfiles = nullptr;
+    CVListViewEx* list_almfiles = nullptr;
+    CVListViewEx* list_fixfiles = nullptr;
+    QSplitter* split_vmap = nullptr;
+    CVideoGroup* m_video = nullptr;
+    CMapIECtrl* m_map = nullptr;
+    QWidget* m_mapPane = nullptr;   // the window container the map is shown in
+    CImageButton* btn_prev = nullptr;
+    CImageButton* btn_play = nullptr;
+    CImageButton* btn_pause = nullptr;
+    CImageButton* btn_stop = nullptr;
+    CImageButton* btn_next = nullptr;
+    QSlider* slider_main = nullptr;
+    QLabel* time_start = nullptr;
+    QLabel* time_elapse = nullptr;
+    QLabel* time_total = nullptr;
+    CImageButton* btn_capture = nullptr;
+    CImageButton* btn_fullscr = nullptr;
+    QLabel* text_sound = nullptr;
+    QSlider* slider_sound = nullptr;
+    QLabel* text_speed = nullptr;
+    CImageButton* btn_goback = nullptr;
+    CImageButton* btn_normal = nullptr;
+    CImageButton* btn_forward = nullptr;
+
+    CVListViewEx* currentList = nullptr;
+    std::unique_ptr<CVListExAdapter> m_allAdapter, m_alarmAdapter, m_fixAdapter;
+
+    Catalogue days;
+    CDayVideo* currentDay = nullptr;
+    std::string carName = "Car";
+    CDiskVideo* m_sliderRecording = nullptr;   // the recording the slider shows
+
+    int m_positionTimer = 0;   // timer 1
+    int m_gpsTimer = 0;        // timer 2
+    int m_memoryTimer = 0;     // timer 3
+    bool userStopped = true;
+    bool m_mapCentred = false;
+    bool m_fullScreen = false;
+    bool m_closing = false;
+    QWidget* m_videoHome = nullptr;   // the splitter the video group returns to
+    int m_videoHomeIndex = 0;
+
+    // Details read on the worker, applied here on WM_DETAILS_LOADED.
+    CxMutex m_detailsLock;
+    std::map<CDiskVideo*, DiskDetails> m_detailsResults;
+    CRecordingWorker m_detailsWorker;
+    CRecordingWorker m_repairWorker;
+
+    QPointer<CDlgWait> m_searchDialog;
+    QPointer<QMenu> m_lastMenu;
+    bool m_menusDetached = false;
+    QString m_capturePathForTest;
+};

@@ -1,0 +1,318 @@
+// Playback as the main window drives it: play, pause, stop, previous and next row, speed,
+// seek, the time display, capture and full screen.
+#include "CMainWindow.h"
+
+#include "AppSettings.h"
+#include "CMapIECtrl.h"
+#include "CVListViewEx.h"
+#include "CVideoDraw.h"
+#include "CVideoGroup.h"
+#include "CVideoPort.h"
+#include "ImageEncode.h"
+#include "LangTexts.h"
+#include "MainWindowRules.h"
+#include "PlaybackMaths.h"
+#include "Skins.h"
+#include "ui_mainwindow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QImage>
+#include <QLabel>
+#include <QLayout>
+#include <QMessageBox>
+#include <QSlider>
+#include <QSplitter>
+#include <QTabWidget>
+
+#include <ctime>
+
+namespace {
+
+// Leading and trailing white space off a vehicle name (bytes above 0x7f are never white space,
+// so multibyte characters stay whole).
+std::string Trimmed(const std::string& s)
+{
+    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
+    size_t b = 0, e = s.size();
+    while (b < e && space(s[b]))
+        ++b;
+    while (e > b && space(s[e - 1]))
+        --e;
+    return s.substr(b, e - b);
+}
+
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+} // namespace
+
+bool CMainWindow::PlaySelected()
+{
+    CVListExAdapter* adapter = currentList ? currentList->Adapter() : nullptr;
+    if (!adapter)
+        return false;
+    const int index = currentList->SelectedRow();
+    if (index < 0 || index >= adapter->RowCount())
+        return false;
+    const CVListExAdapter::Row row = adapter->RowAt(index);
+    CDiskVideo* recording = row.recording;
+    if (!recording || !recording->OpenReaders())
+        return false;
+    const int channels = recording->isChannelSet ? int(recording->channelFiles.size()) : recording->ChannelCount();
+    m_video->SetLayout(LayoutForChannels(channels));
+    m_video->Relayout();
+    if (!m_video->OpenAndPlay(currentDay, recording, adapter->EventOf(row), this))
+        return false;
+
+    SetupTimeDisplay(recording);
+    m_video->SetVolume(unsigned(slider_sound->value()));
+    ShowPlaying(true);
+    slider_main->setEnabled(true);
+    StartPositionTimer();
+    userStopped = false;
+    btn_capture->setEnabled(true);
+    btn_stop->setEnabled(true);
+
+    carName = Trimmed(m_video->GetVehicleName());
+    const QString id = QString::fromStdString(carName);
+    m_map->InsertVehicle(id);
+    m_map->SetVehicleName(id, id);
+    if (!m_gpsTimer)
+        m_gpsTimer = startTimer(1000);
+    ShowSpeed();
+    return true;
+}
+
+void CMainWindow::StopPlayback()
+{
+    KillPositionTimer();
+    if (m_gpsTimer) {
+        killTimer(m_gpsTimer);
+        m_gpsTimer = 0;
+    }
+    if (m_video->openDay() && m_video->state() != CVideoGroup::Idle)
+        m_video->Stop();
+    ShowPlaying(false);
+    btn_capture->setEnabled(false);
+    btn_stop->setEnabled(false);
+    ResetTimeDisplay();
+    ShowSpeed();
+    m_map->DeleteVehicle(QString::fromStdString(carName));
+}
+
+void CMainWindow::ShowPlaying(bool playing)
+{
+    btn_pause->setVisible(playing);
+    btn_play->setVisible(!playing);
+}
+
+void CMainWindow::OnPlay()
+{
+    switch (m_video->state()) {
+    case CVideoGroup::Idle:
+        PlaySelected();
+        break;
+    case CVideoGroup::Paused:
+        m_video->Resume();
+        ShowPlaying(true);
+        slider_main->setEnabled(true);
+        StartPositionTimer();
+        break;
+    default:
+        break;
+    }
+}
+
+void CMainWindow::OnPause()
+{
+    if (m_video->state() != CVideoGroup::Playing)
+        return;
+    m_video->Pause();
+    ShowPlaying(false);
+    slider_main->setEnabled(false);
+    KillPositionTimer();
+}
+
+void CMainWindow::OnPrev()
+{
+    const int index = currentList->SelectedRow();
+    if (index <= 0)
+        return;
+    userStopped = true;
+    StopPlayback();
+    currentList->SelectRow(index - 1);
+    PlaySelected();
+}
+
+void CMainWindow::OnNext()
+{
+    userStopped = true;
+    StopPlayback();
+    const int index = currentList->SelectedRow();
+    const int count = currentList->Adapter() ? currentList->Adapter()->RowCount() : 0;
+    if (index < count - 1) {
+        currentList->SelectRow(index + 1);
+        PlaySelected();
+    }
+}
+
+void CMainWindow::OnListItemDblClick()
+{
+    if (!currentList->Adapter() || currentList->Adapter()->RowCount() == 0)
+        return;
+    WaitCursor wait;
+    userStopped = true;
+    StopPlayback();
+    OnPlay();
+}
+
+// ---- time display -----------------------------------------------------------------------------
+
+void CMainWindow::SetupTimeDisplay(CDiskVideo* recording)
+{
+    const QSignalBlocker block(slider_main);
+    slider_main->setRange(0, recording->durationSec == 0 ? 1 : int(std::min<uint32_t>(recording->durationSec, INT32_MAX)));
+    slider_main->setValue(m_video->GetPosition());
+    m_sliderRecording = recording;
+    time_start->setText(QString::fromStdString(recording->StartText()));
+    time_total->setText(QString::fromStdString(recording->EndText()));
+}
+
+void CMainWindow::ResetTimeDisplay()
+{
+    const QSignalBlocker block(slider_main);
+    slider_main->setValue(0);
+    slider_main->setEnabled(false);
+    m_sliderRecording = nullptr;
+    for (QLabel* t : {time_start, time_elapse, time_total})
+        t->setText(QStringLiteral("00:00:00"));
+}
+
+void CMainWindow::ShowElapsed(int position)
+{
+    if (!m_sliderRecording)
+        return;
+    time_elapse->setText(QString::fromStdString(ClockOfDayText(m_sliderRecording->startTime + position)));
+}
+
+void CMainWindow::OnSliderMoved(int position)
+{
+    if (!m_sliderRecording || m_video->state() == CVideoGroup::Idle)
+        return;
+    KillPositionTimer();
+    m_video->SeekTo(position);
+    StartPositionTimer();
+    ShowElapsed(position);
+}
+
+void CMainWindow::StartPositionTimer()
+{
+    if (!m_positionTimer)
+        m_positionTimer = startTimer(1000);
+}
+
+void CMainWindow::KillPositionTimer()
+{
+    if (m_positionTimer) {
+        killTimer(m_positionTimer);
+        m_positionTimer = 0;
+    }
+}
+
+// ---- speed ------------------------------------------------------------------------------------
+
+int CMainWindow::ShownSpeed() const
+{
+    return m_video->openDay() ? m_video->speed() : 0;
+}
+
+void CMainWindow::OnFaster()
+{
+    m_video->SetSpeed(m_video->FasterSpeed(ShownSpeed()));
+    ShowSpeed();
+}
+
+void CMainWindow::OnSlower()
+{
+    m_video->SetSpeed(m_video->SlowerSpeed(ShownSpeed()));
+    ShowSpeed();
+}
+
+void CMainWindow::ShowSpeed()
+{
+    const SpeedLabel label = SpeedLabelFor(ShownSpeed());
+    btn_normal->SetTextColor(QStringLiteral("#%1").arg(label.rgb, 6, 16, QLatin1Char('0')));
+    btn_normal->setText(QString::fromStdString(label.text));
+}
+
+// ---- capture ----------------------------------------------------------------------------------
+
+void CMainWindow::OnCapture()
+{
+    CVideoPort* port = m_video->currentPort();
+    const QString temp = QDir(QDir::tempPath()).filePath(QStringLiteral("capture.bmp"));
+    if (!port || !port->draw || !port->draw->SaveSnapshot(temp.toStdString())) {
+        QFile::remove(temp);
+        QMessageBox::critical(this, QStringLiteral("Vidorra"), GetLangText(Lang::MainCaptureFail));
+        return;
+    }
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const QString proposed = QString::fromStdString(CaptureName(local)) + QStringLiteral(".jpg");
+
+    QString path = m_capturePathForTest;
+    if (path.isEmpty()) {
+        QFileDialog dialog(this);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QStringLiteral("jpg"));
+        dialog.setNameFilters({QStringLiteral("JPEG Files (*.jpg)"), QStringLiteral("PNG Files (*.png)"),
+                               QStringLiteral("BMP Files (*.bmp)")});
+        dialog.selectFile(proposed);
+        connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
+            dialog.setDefaultSuffix(filter.section(QLatin1String("*."), 1).chopped(1));
+        });
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            path = dialog.selectedFiles().first();
+    }
+    if (path.isEmpty()) {
+        QFile::remove(temp);
+        return;
+    }
+    // The picture of the moment of the capture, written in the format its new name says.
+    bool saved = false;
+    if (ImageKindForPath(path.toStdString()) == ImageKind::Bmp || ImageKindForPath(path.toStdString()) == ImageKind::Unknown) {
+        QFile::remove(path);
+        saved = QFile::rename(temp, path) || (QFile::copy(temp, path) && QFile::remove(temp));
+    } else {
+        const QImage picture(temp, "BMP");
+        const char* format = ImageKindForPath(path.toStdString()) == ImageKind::Png ? "PNG" : "JPG";
+        saved = !picture.isNull() && picture.save(path, format, 90);
+        QFile::remove(temp);
+    }
+    if (!saved)
+        QMessageBox::critical(this, QStringLiteral("Vidorra"), GetLangText(Lang::MainCaptureFail));
+}
+
+// ---- full screen ------------------------------------------------------------------------------
+
+void CMainWindow::SetFullScreen(bool on)
+{
+    if (on == m_fullScreen)
+        return;
+    m_fullScreen = on;
+    // Everything but the video group steps aside; the group keeps its native windows.
+    for (QWidget* w : {ui->caption, ui->toolrow, ui->controlbar, static_cast<QWidget*>(tab_filelist)})
+        w->setVisible(!on);
+    m_mapPane->setVisible(!on && Settings().ShowMap != 0);
+    layout()->setContentsMargins(on ? QMargins() : QMargins(2, 2, 2, 2));
+    if (on)
+        showFullScreen();
+    else
+        showNormal();
+}

@@ -1,0 +1,143 @@
+#include "MainWindowRules.h"
+
+#include "DiskVideo.h"
+#include "LocalTime.h"
+
+#include <Qt>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string Format(const char* fmt, auto... args)
+{
+    char buf[128];
+    std::snprintf(buf, sizeof buf, fmt, args...);
+    return buf;
+}
+
+std::optional<uint64_t> KiloBytesOf(const std::string& text, const char* name)
+{
+    std::istringstream in(text);
+    std::string line;
+    const std::string key = std::string(name) + ":";
+    while (std::getline(in, line)) {
+        if (line.compare(0, key.size(), key) != 0)
+            continue;
+        unsigned long long kb = 0;
+        if (std::sscanf(line.c_str() + key.size(), "%llu", &kb) != 1)
+            return std::nullopt;
+        return uint64_t(kb) * 1024;
+    }
+    return std::nullopt;
+}
+
+std::string HmsOfDay(int64_t instant)
+{
+    const LocalFields f = StandardFieldsOf(instant);
+    return Format("%02d:%02d:%02d", f.hour, f.minute, f.second);
+}
+
+} // namespace
+
+std::string VersionTitle(const std::string& title, const std::string& version)
+{
+    return title + " (VER: " + version + ")";
+}
+
+std::optional<MemoryUse> ParseProcStatus(const std::string& statusText)
+{
+    const auto rss = KiloBytesOf(statusText, "VmRSS");
+    const auto hwm = KiloBytesOf(statusText, "VmHWM");
+    if (!rss || !hwm)
+        return std::nullopt;
+    return MemoryUse{*rss, *hwm};
+}
+
+std::string MemoryText(const std::optional<MemoryUse>& use)
+{
+    if (!use)
+        return std::string();
+    return Format("%.1fM / %.1fM", double(use->current) / 1048576.0, double(use->peak) / 1048576.0);
+}
+
+std::string CurrentMemoryText()
+{
+    std::ifstream in("/proc/self/status");
+    if (!in)
+        return std::string();
+    std::stringstream text;
+    text << in.rdbuf();
+    return MemoryText(ParseProcStatus(text.str()));
+}
+
+std::string CaptureName(const std::tm& local)
+{
+    return Format("%d_%02d_%02d_%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_sec);
+}
+
+std::string ClockOfDayText(int64_t instant)
+{
+    const LocalFields f = StandardFieldsOf(instant);
+    return Format("%d:%02d:%02d", f.hour, f.minute, f.second);
+}
+
+ListRowTexts MakeRowTexts(int row, const CDiskVideo& recording, const AlarmEntry* event)
+{
+    ListRowTexts t;
+    t.index = std::to_string(row + 1);
+    t.date = recording.DateText();
+    t.chns = Format("CH:%d", recording.ChannelCount());
+    int64_t start = recording.startTime;
+    int64_t end = recording.endTime;
+    if (event) {
+        start = recording.startTime + int64_t(event->start / 1000);
+        end = start + int64_t(event->seconds);
+        t.lens = HmsText(event->seconds);
+    } else {
+        t.lens = recording.LengthText();
+    }
+    t.time = HmsOfDay(start) + " -> " + HmsOfDay(end);
+    t.info = recording.KindText();
+    return t;
+}
+
+int DayIndexForMenuId(int id, int dayCount)
+{
+    if (id < kDayMenuFirstId || id > kDayMenuLastId)
+        return -1;
+    const int i = id - kDayMenuFirstId;
+    return i < dayCount ? i : -1;
+}
+
+bool NeedsDetails(uint32_t durationSec)
+{
+    return !CDiskVideo::DurationKnown(durationSec);
+}
+
+KeyCommand KeyCommandFor(int qtKey, bool keypad)
+{
+    switch (qtKey) {
+    case Qt::Key_Plus:
+        return keypad ? KeyCommand{KeyAction::Faster, -1, false} : KeyCommand{};
+    case Qt::Key_Minus:
+        return keypad ? KeyCommand{KeyAction::Slower, -1, false} : KeyCommand{};
+    case Qt::Key_Space:
+        return {KeyAction::PlayPause, -1, false};
+    case Qt::Key_Up:
+        return {KeyAction::Prev, -1, true};
+    case Qt::Key_Down:
+        return {KeyAction::Next, -1, true};
+    case Qt::Key_1:
+    case Qt::Key_2:
+    case Qt::Key_3:
+    case Qt::Key_4:
+        return {KeyAction::MaximizePort, qtKey - Qt::Key_0, false};
+    case Qt::Key_5:
+        return {KeyAction::MaximizePort, 0, false};
+    default:
+        return {};
+    }
+}

@@ -1,0 +1,63 @@
+// The main window's rules that need no screen: caption texts, the memory text, the capture
+// name, the list row texts, the day menu ids and the key table.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+
+class CDiskVideo;
+struct AlarmEntry;
+
+// "%s (VER: %s)".
+std::string VersionTitle(const std::string& title, const std::string& version);
+
+// Resident and peak resident memory in bytes, read from the text of /proc/self/status
+// (VmRSS and VmHWM lines, in kB). Empty when either line is missing.
+struct MemoryUse {
+    uint64_t current = 0;
+    uint64_t peak = 0;
+};
+std::optional<MemoryUse> ParseProcStatus(const std::string& statusText);
+// "%.1fM / %.1fM" of current and peak in MiB; empty without a value.
+std::string MemoryText(const std::optional<MemoryUse>& use);
+// The two above for this process.
+std::string CurrentMemoryText();
+
+// "%d_%02d_%02d_%02d" of year, month, day and the second of the minute.
+std::string CaptureName(const std::tm& local);
+
+// "%d:%02d:%02d" of the local standard time of an instant (time_elapse).
+std::string ClockOfDayText(int64_t instant);
+
+// The texts of one list row (row template col1..col4).
+struct ListRowTexts {
+    std::string index;    // "%d" of row + 1
+    std::string date;     // "%d-%02d-%02d"
+    std::string chns;     // "CH:%d"
+    std::string time;     // "HH:MM:SS -> HH:MM:SS"
+    std::string lens;     // "%d:%02d:%02d"
+    std::string info;     // kind text
+};
+// `event` is one of the recording's alarm entries or null for the whole recording.
+ListRowTexts MakeRowTexts(int row, const CDiskVideo& recording, const AlarmEntry* event);
+
+// Day menu: item i has id 9217 + i; ids above 11673 are ignored.
+constexpr int kDayMenuFirstId = 9217;
+constexpr int kDayMenuLastId = 11673;
+// The position in the day list a chosen id stands for, or -1.
+int DayIndexForMenuId(int id, int dayCount);
+
+// Length above which (or 0) a recording's details are loaded and it may need a repair.
+bool NeedsDetails(uint32_t durationSec);
+
+// What a key does in the main window (the message filter's table).
+enum class KeyAction { None, Faster, Slower, PlayPause, Prev, Next, MaximizePort };
+struct KeyCommand {
+    KeyAction action = KeyAction::None;
+    int port = -1;          // MaximizePort: index in the group's panes
+    bool consumed = false;  // the key goes no further
+};
+// `qtKey` is a Qt::Key; `keypad` tells the numeric pad's + and - from the others.
+KeyCommand KeyCommandFor(int qtKey, bool keypad);

@@ -1,0 +1,111 @@
+// Vidorra: start-up and shutdown in order. Settings, language texts, SDL (video and sound,
+// kept off OpenGL so panes can present from their draw threads), the Qt application on X11,
+// the main window and its event loop; then playback, workers and SDL are ended in turn.
+//
+//   vidorra            opens the window
+//   vidorra FOLDER     imports FOLDER (all time) at start
+//   vidorra FILE       plays that recording file
+#include "AppSettings.h"
+#include "CMainWindow.h"
+#include "LangTexts.h"
+#include "SdlVideo.h"
+#include "SearchParams.h"
+#include "Skins.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QScreen>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <csignal>
+#include <cstdlib>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// The panes are X11 windows that SDL draws into: on Wayland Qt still has to use X11 (XWayland).
+void ChooseX11Platform()
+{
+    if (!std::getenv("QT_QPA_PLATFORM") && std::getenv("DISPLAY"))
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+}
+
+// SIGTERM and SIGINT end the event loop like closing the window, so that the shutdown below
+// still stops playback and joins the workers.
+int g_signalPipe[2] = {-1, -1};
+
+void OnSignal(int)
+{
+    const char c = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &c, 1);
+}
+
+void QuitOnSignals(CMainWindow& window)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &window);
+    QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] { window.CloseMain(); });
+    struct sigaction sa {};
+    sa.sa_handler = OnSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+}
+
+void OpenArgument(CMainWindow& window, const QString& argument)
+{
+    const QFileInfo info(argument);
+    if (info.isDir()) {
+        SearchParams params;
+        params.folder = info.absoluteFilePath().toStdString();
+        params.allTime = true;
+        window.ImportFolder(params);
+    } else if (info.isFile()) {
+        if (!window.OpenRecordingFile(info.absoluteFilePath().toStdString()))
+            std::fprintf(stderr, "vidorra: %s is not a recording that can be played\n", qPrintable(argument));
+    } else {
+        std::fprintf(stderr, "vidorra: no such file or folder: %s\n", qPrintable(argument));
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    LoadSettings();
+    LoadLanguageFile();
+    // Software render driver and no framebuffer acceleration: the Direct3D hints have no
+    // counterpart here, and a hidden GL context would break presenting from other threads.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    InitPlaybackSdl();
+
+    ChooseX11Platform();
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vidorra"));
+    InitSkinResources();
+    app.setStyleSheet(SkinStyleSheet());
+
+    int rc = 0;
+    {
+        CMainWindow window;
+        window.OnInit();
+        window.show();
+        QuitOnSignals(window);
+        if (argc > 1) {
+            const QString argument = QString::fromLocal8Bit(argv[1]);
+            QTimer::singleShot(0, &window, [&window, argument] { OpenArgument(window, argument); });
+        }
+        rc = app.exec();
+        // Playback stopped and both workers joined (also when the loop ended some other way).
+        window.CloseMain();
+    }
+    SDL_Quit();
+    return rc;
+}
