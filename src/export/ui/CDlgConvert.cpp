@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileDialog>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {

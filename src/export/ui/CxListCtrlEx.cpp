@@ -445,7 +445,9 @@ void CxListCtrlEx::PaintProgress(QPainter& p, int row, int column, const QRect& 
     }
     p.setFont(c.font ? *c.font : font());
     p.setPen(selected ? pal.color(QPalette::HighlightedText) : c.textColor);
-    p.drawText(CellTextRect(cell, column == 0), TextFlags(m_columns[size_t(column)].format), c.text);
+    const QRect textRect = CellTextRect(cell, column == 0);
+    p.drawText(textRect, TextFlags(m_columns[size_t(column)].format),
+               p.fontMetrics().elidedText(c.text, Qt::ElideRight, textRect.width()));
     p.restore();
 }
 

@@ -1,0 +1,270 @@
+// The Convert dialog over a four-channel day written by the fixture writer: rows and names,
+// the pickers, a whole export judged by ffprobe, a stop half-way and a folder that cannot hold
+// the files.
+#include "CDlgConvert.h"
+#include "CxListCtrlEx.h"
+#include "ExportTestTools.h"
+
+#include "Catalogue.h"
+#include "DiskSearch.h"
+#include "SampleRecordings.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeEdit>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+namespace {
+
+template <typename T> T* Child(QWidget& w, const char* name)
+{
+    T* c = w.findChild<T*>(name);
+    EXPECT_NE(c, nullptr) << name;
+    return c;
+}
+
+// Runs the event loop until `done` holds; false when it never did (the export hangs).
+bool WaitUntil(const std::function<bool()>& done, int limitMs = 60000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > limitMs)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    QApplication::processEvents();
+    return true;
+}
+
+// One recording of four channels, 2015-06-01 08:00:00 to 08:00:20, found by the disk search.
+class ConvertDialog : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = new QTemporaryDir;
+        sample::Spec spec;
+        spec.version = 0x600;
+        spec.channels = 4;
+        spec.seconds = 20;
+        spec.width = 176;
+        spec.height = 144;
+        spec.start = sample::Civil{2015, 6, 1, 8, 0, 0};
+        const auto files = sample::Build(spec);
+        ASSERT_FALSE(files.empty()) << media::LastError();
+        ASSERT_TRUE(QDir().mkpath(s_dir->filePath("rec")));
+        for (const auto& f : files) {
+            const QString path = s_dir->filePath("rec/" + QString::fromStdString(f.name));
+            ASSERT_TRUE(fixture::Write(path.toStdString(), f.recording)) << path.toStdString();
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_dir;
+        s_dir = nullptr;
+    }
+
+    void SetUp() override
+    {
+        CDiskSearch search(SearchParams{}, m_catalogue);
+        search.Search(s_dir->filePath("rec").toStdString());
+        ASSERT_EQ(m_catalogue.size(), 1u);
+        for (CDiskVideo* e : m_catalogue[0]->entries)
+            e->LoadDetails();
+        ASSERT_EQ(m_catalogue[0]->MaxChannelCount(), 4);
+        ASSERT_TRUE(m_out.isValid());
+    }
+    void TearDown() override { DeleteCatalogue(m_catalogue); }
+
+    CDayVideo* Day() { return m_catalogue[0]; }
+    static QString Progress(CDlgConvert& dlg, int row) { return dlg.m_list->GetItemText(row, 2); }
+    void SetFolder(CDlgConvert& dlg, const QString& folder)
+    {
+        dlg.m_folder = folder;
+        dlg.UpdateData(false);
+    }
+
+    static QTemporaryDir* s_dir;
+    Catalogue m_catalogue;
+    QTemporaryDir m_out;
+};
+QTemporaryDir* ConvertDialog::s_dir = nullptr;
+
+TEST_F(ConvertDialog, OneRowPerChannelWithItsFileName)
+{
+    CDlgConvert dlg(Day());
+    EXPECT_EQ(dlg.windowTitle(), "Convert AVI");
+    ASSERT_EQ(dlg.m_list->ItemCount(), 4);
+    ASSERT_EQ(dlg.m_list->ColumnCount(), 3);
+    EXPECT_EQ(dlg.m_list->ColumnAt(2).title, "Progress");
+    EXPECT_EQ(dlg.m_list->rowHeight, 24);
+    for (int r = 0; r < 4; ++r) {
+        EXPECT_EQ(dlg.m_list->GetItemText(r, 0), QString::number(r + 1));
+        EXPECT_EQ(dlg.m_list->GetItemText(r, 1), QString("20150601_080000_CH%1.AVI").arg(r + 1));
+        EXPECT_EQ(Progress(dlg, r), "0");
+    }
+    EXPECT_EQ(Child<QTimeEdit>(dlg, "id_1013")->time(), QTime(8, 0, 0));
+    EXPECT_EQ(Child<QTimeEdit>(dlg, "id_1014")->time(), QTime(8, 0, 20));
+    EXPECT_EQ(Child<QLabel>(dlg, "id_1034")->text(), "0:00:20");
+    EXPECT_TRUE(Child<QLineEdit>(dlg, "id_1011")->isReadOnly());
+    EXPECT_TRUE(Child<QPushButton>(dlg, "id_1026")->isEnabled());
+    EXPECT_FALSE(Child<QPushButton>(dlg, "id_1024")->isEnabled());
+    EXPECT_EQ(Child<QPushButton>(dlg, "id_2")->text(), "Close");
+}
+
+TEST_F(ConvertDialog, APickerRewritesEveryNameAndTheDuration)
+{
+    CDlgConvert dlg(Day());
+    Child<QTimeEdit>(dlg, "id_1014")->setTime(QTime(9, 35, 35));
+    Child<QTimeEdit>(dlg, "id_1013")->setTime(QTime(8, 30, 5));
+    for (int r = 0; r < 4; ++r)
+        EXPECT_EQ(dlg.m_list->GetItemText(r, 1), QString("20150601_083005_CH%1.AVI").arg(r + 1));
+    EXPECT_EQ(Child<QLabel>(dlg, "id_1034")->text(), "1:05:30");
+    EXPECT_EQ(dlg.m_startTime.date(), QDate(1899, 12, 30));
+    EXPECT_EQ(SpanText(-65), "-0:01:05");
+}
+
+TEST_F(ConvertDialog, StartExportsEveryChannelToOneHundred)
+{
+    CDlgConvert dlg(Day());
+    dlg.show();
+    SetFolder(dlg, m_out.path());
+    QTest::mouseClick(Child<QPushButton>(dlg, "id_1026"), Qt::LeftButton);
+    EXPECT_FALSE(Child<QPushButton>(dlg, "id_1026")->isEnabled());
+    EXPECT_TRUE(Child<QPushButton>(dlg, "id_1024")->isEnabled());
+    ASSERT_TRUE(WaitUntil([&] { return !dlg.Running(); }));
+    EXPECT_TRUE(Child<QPushButton>(dlg, "id_1026")->isEnabled());
+    EXPECT_FALSE(Child<QPushButton>(dlg, "id_1024")->isEnabled());
+    for (int r = 0; r < 4; ++r) {
+        EXPECT_EQ(Progress(dlg, r), "100") << r;
+        const QString file = m_out.filePath(QString("20150601_080000_CH%1.AVI").arg(r + 1));
+        const auto probe = exporttest::ProbeFile(file.toStdString());
+        EXPECT_EQ(probe.videoCodec, "h264") << file.toStdString();
+        EXPECT_EQ(probe.width, 176);
+        EXPECT_GE(probe.videoFrames, 20 * 25 - 1);
+    }
+}
+
+// Holds the export thread in its first progress report until the dialog is asked to stop.
+class HeldDialog : public CDlgConvert {
+public:
+    using CDlgConvert::CDlgConvert;
+    std::atomic<bool> held{false};
+
+protected:
+    void Progress(int row, int percent) override
+    {
+        CDlgConvert::Progress(row, percent);
+        if (held.exchange(true))
+            return;
+        while (m_stop == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+};
+
+TEST_F(ConvertDialog, StopHalfWayKeepsTheRowsAsTheyAre)
+{
+    HeldDialog dlg(Day());
+    dlg.show();
+    SetFolder(dlg, m_out.path());
+    QTest::mouseClick(Child<QPushButton>(dlg, "id_1026"), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return dlg.held.load(); }));
+    QTest::mouseClick(Child<QPushButton>(dlg, "id_1024"), Qt::LeftButton);
+    EXPECT_FALSE(dlg.Running());
+    EXPECT_TRUE(Child<QPushButton>(dlg, "id_1026")->isEnabled());
+    EXPECT_FALSE(Child<QPushButton>(dlg, "id_1024")->isEnabled());
+    QApplication::processEvents();
+    EXPECT_NE(Progress(dlg, 0), "100");
+    for (int r = 1; r < 4; ++r)
+        EXPECT_EQ(Progress(dlg, r), "0");
+    // The stopped channel's file is finished with what it holds; later ones were never begun.
+    const std::string first = m_out.filePath("20150601_080000_CH1.AVI").toStdString();
+    EXPECT_EQ(exporttest::ProbeFile(first).videoCodec, "h264");
+    EXPECT_FALSE(QFile::exists(m_out.filePath("20150601_080000_CH2.AVI")));
+}
+
+TEST_F(ConvertDialog, AFolderThatCannotHoldTheFilesShowsTheReasonInEveryRow)
+{
+    CDlgConvert dlg(Day());
+    SetFolder(dlg, m_out.filePath("missing/folder"));
+    dlg.OnStart();
+    ASSERT_TRUE(WaitUntil([&] { return !dlg.Running(); }));
+    for (int r = 0; r < 4; ++r) {
+        const QString text = Progress(dlg, r);
+        EXPECT_TRUE(text.startsWith("0% ")) << text.toStdString();
+        EXPECT_GT(text.size(), 3);
+        EXPECT_EQ(listmaths::ProgressValue(text), 0);
+    }
+}
+
+TEST_F(ConvertDialog, EndBeforeStartDoesNothing)
+{
+    CDlgConvert dlg(Day());
+    SetFolder(dlg, m_out.path());
+    dlg.SetTimeRange(8 * 3600 + 10, 8 * 3600 + 5);
+    dlg.OnStart();
+    EXPECT_FALSE(dlg.Running());
+    EXPECT_TRUE(Child<QPushButton>(dlg, "id_1026")->isEnabled());
+    EXPECT_TRUE(QDir(m_out.path()).isEmpty());
+}
+
+TEST_F(ConvertDialog, ClosingWhileRunningStopsTheExport)
+{
+    HeldDialog dlg(Day());
+    dlg.show();
+    SetFolder(dlg, m_out.path());
+    dlg.OnStart();
+    ASSERT_TRUE(WaitUntil([&] { return dlg.held.load(); }));
+    QTest::keyClick(&dlg, Qt::Key_Escape);
+    EXPECT_FALSE(dlg.Running());
+    EXPECT_FALSE(dlg.isVisible());
+}
+
+class BrowsingDialog : public CDlgConvert {
+public:
+    using CDlgConvert::CDlgConvert;
+    QString offered;
+    QString answer;
+
+protected:
+    QString BrowseForFolder(const QString& initial) override
+    {
+        offered = initial;
+        return answer;
+    }
+};
+
+TEST_F(ConvertDialog, TheFolderComesFromTheBrowser)
+{
+    BrowsingDialog dlg(Day());
+    const QString before = Child<QLineEdit>(dlg, "id_1011")->text();
+    QTest::mouseClick(Child<QPushButton>(dlg, "id_1036"), Qt::LeftButton);
+    EXPECT_EQ(dlg.offered, before);
+    EXPECT_EQ(Child<QLineEdit>(dlg, "id_1011")->text(), before);   // cancelled
+    dlg.answer = m_out.path();
+    QTest::mouseClick(Child<QPushButton>(dlg, "id_1036"), Qt::LeftButton);
+    EXPECT_EQ(Child<QLineEdit>(dlg, "id_1011")->text(), QDir::toNativeSeparators(m_out.path()));
+}
+
+TEST(ConvertDialogWithoutDay, ShowsAnEmptyListAndStartsNothing)
+{
+    CDlgConvert dlg(nullptr);
+    EXPECT_EQ(dlg.m_list->ItemCount(), 0);
+    dlg.OnStart();
+    EXPECT_FALSE(dlg.Running());
+}
+
+} // namespace
