@@ -15,6 +15,7 @@ int CmdSnapshot(const Args& args);
 int CmdAudio(const Args& args);
 int CmdLang(const Args& args);
 int CmdExport(const Args& args);
+int CmdGps(const Args& args);
 
 // Finds "--name value" in args; true and `value` set when present.
 bool OptionValue(const Args& args, const std::string& name, std::string* value);

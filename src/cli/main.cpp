@@ -20,6 +20,7 @@ const Command kCommands[] = {
     {"audio", CmdAudio, "audio FILE [--channel N] --out SOUND.wav"},
     {"lang", CmdLang, "lang FILE FORM KEY [DEFAULT]"},
     {"export", CmdExport, "export FOLDER --date YYYY-MM-DD --from HH:MM:SS --to HH:MM:SS --out DIR"},
+    {"gps", CmdGps, "gps FILE|FOLDER [--date YYYY-MM-DD [--from HH:MM:SS] [--to HH:MM:SS]] --format gpx|kml|csv --out F"},
 };
 
 void Usage()

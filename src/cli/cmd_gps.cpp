@@ -1,0 +1,153 @@
+// vidorra-cli gps FILE|FOLDER [--date YYYY-MM-DD [--from HH:MM:SS] [--to HH:MM:SS]] --format gpx|kml|csv --out F
+// The vehicle's track: every valid fix of one recording file, or of the recordings a folder holds
+// (one day of it with --date, optionally within --from/--to), in time order, as WGS-84 degrees.
+// The track file is written whole or not at all; one JSON line on stdout tells how many fixes
+// (with --out - the track itself goes to stdout instead).
+#include "Commands.h"
+#include "DayRange.h"
+#include "Json.h"
+#include "OutputFile.h"
+
+#include "Catalogue.h"
+#include "DiskSearch.h"
+#include "GpsTrack.h"
+#include "TrackFormats.h"
+
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+constexpr const char* kUsage =
+    "usage: vidorra-cli gps FILE|FOLDER [--date YYYY-MM-DD [--from HH:MM:SS] [--to HH:MM:SS]] "
+    "--format gpx|kml|csv --out F|-\n";
+
+constexpr int kLastSecondOfDay = 24 * 3600 - 1;
+
+// Fills the track from the recordings of a folder: the given day, or every day in date order.
+// 1 (with a message) when the folder holds no recording of that day.
+int CollectFolder(const std::string& folder, bool oneDay, PackedDate date, int from, int to, GpsTrack* track)
+{
+    SearchParams params;
+    params.folder = folder;
+    params.allTime = true;
+    Catalogue catalogue;
+    {
+        CDiskSearch search(params, catalogue);
+        search.Search(params.folder);
+    }
+    SortDays(catalogue);
+    int days = 0;
+    for (CDayVideo* day : catalogue) {
+        if (oneDay && day->date != date)
+            continue;
+        day->SortEntries();
+        CollectDayTrack(*day, from, to, track);
+        ++days;
+    }
+    DeleteCatalogue(catalogue);
+    if (days == 0) {
+        std::fprintf(stderr, "vidorra-cli gps: no recordings%s in '%s'\n", oneDay ? " of that day" : "",
+                     folder.c_str());
+        return 1;
+    }
+    return 0;
+}
+// Writes the file whole through a temporary beside it. A link is followed, so the rename lands on
+// the file it names rather than replacing the link; devices and other special files are refused,
+// as a rename would put a plain file in their place.
+bool WriteTrackFile(const std::string& out, const std::string& text)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path target = out;
+    for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(target, ec)); ++hops) {
+        const fs::path next = fs::read_symlink(target, ec);
+        if (ec)
+            break;
+        target = next.is_absolute() ? next : target.parent_path() / next;
+    }
+    const fs::file_status st = fs::status(target, ec);
+    if (fs::exists(st) && !fs::is_regular_file(st)) {
+        std::fprintf(stderr, "vidorra-cli gps: '%s' is not a regular file (use --out - for standard output)\n",
+                     out.c_str());
+        return false;
+    }
+    if (!WriteWholeFile(target.string(), reinterpret_cast<const uint8_t*>(text.data()), text.size())) {
+        std::fprintf(stderr, "vidorra-cli gps: cannot write '%s'\n", out.c_str());
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+int CmdGps(const Args& args)
+{
+    const std::vector<std::string> pos = Positionals(args, {"--date", "--from", "--to", "--format", "--out"});
+    std::string formatText, out, dateText, fromText, toText;
+    TrackFormat format;
+    if (pos.size() != 1 || pos[0].empty() || !OptionValue(args, "--format", &formatText) ||
+        !OptionValue(args, "--out", &out) || out.empty()) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    if (!ParseTrackFormat(formatText, &format)) {
+        std::fprintf(stderr, "vidorra-cli gps: bad --format '%s' (want gpx, kml or csv)\n", formatText.c_str());
+        return 2;
+    }
+    const bool hasDate = OptionValue(args, "--date", &dateText);
+    const bool hasFrom = OptionValue(args, "--from", &fromText);
+    const bool hasTo = OptionValue(args, "--to", &toText);
+    PackedDate date = 0;
+    int from = 0, to = kLastSecondOfDay;
+    if (hasDate && !ParseDay(dateText, &date)) {
+        std::fprintf(stderr, "vidorra-cli gps: bad --date '%s' (want YYYY-MM-DD)\n", dateText.c_str());
+        return 2;
+    }
+    if ((hasFrom && !ParseSecondOfDay(fromText, &from)) || (hasTo && !ParseSecondOfDay(toText, &to))) {
+        std::fprintf(stderr, "vidorra-cli gps: bad --from or --to (want HH:MM:SS)\n");
+        return 2;
+    }
+    if ((hasFrom || hasTo) && !hasDate) {
+        std::fprintf(stderr, "vidorra-cli gps: --from and --to need --date\n");
+        return 2;
+    }
+    if (to < from) {
+        std::fprintf(stderr, "vidorra-cli gps: --to %s is before --from %s\n", toText.c_str(), fromText.c_str());
+        return 2;
+    }
+
+    const std::string& source = pos[0];
+    std::error_code ec;
+    GpsTrack track;
+    if (std::filesystem::is_directory(source, ec)) {
+        if (const int r = CollectFolder(source, hasDate, date, from, to, &track))
+            return r;
+    } else {
+        if (hasDate) {
+            std::fprintf(stderr, "vidorra-cli gps: --date, --from and --to apply to a FOLDER\n");
+            return 2;
+        }
+        std::string error;
+        if (!CollectFileTrack(source, &track, &error)) {
+            std::fprintf(stderr, "vidorra-cli gps: %s\n", error.c_str());
+            return 1;
+        }
+    }
+
+    const std::string text = TrackText(track, format);
+    if (out == "-") {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    if (!WriteTrackFile(out, text))
+        return 1;
+    Json j;
+    j.BeginObject();
+    j.Key("file").Utf8(out);
+    j.Field("format", formatText);
+    j.Field("recordings", track.segments);
+    j.Field("points", int(track.points.size()));
+    j.EndObject();
+    std::printf("%s\n", j.Str().c_str());
+    return 0;
+}
