@@ -1,0 +1,34 @@
+// A machine whose sound device cannot be opened: playback goes on, paced by the video, and
+// the sound setting is off for the rest of the run.
+#include "AppSettings.h"
+#include "CVideoDraw.h"
+#include "CVideoGroup.h"
+#include "CVideoPort.h"
+#include "DiskVideo.h"
+#include "PlaybackTestSupport.h"
+
+#include <gtest/gtest.h>
+
+TEST(GroupWithoutSound, FailedSoundDeviceSwitchesSoundOffAndPlaysOn)
+{
+    if (!HaveRealWindows())
+        GTEST_SKIP() << "needs X11 windows";
+    sample::Spec spec;
+    spec.channels = 2;
+    spec.seconds = 3;
+    auto rec = MakeRecording(spec, "nosound");
+    ASSERT_TRUE(rec);
+    Settings().Audio = 1;
+    EndCounter owner;
+    CVideoGroup group;
+    group.resize(640, 480);
+    group.show();
+    ASSERT_TRUE(group.OpenAndPlay(rec->target.day, rec->target.recording, nullptr, &owner));
+    EXPECT_EQ(Settings().Audio.load(), 0);
+    EXPECT_FALSE(group.audioOutput().IsOpen());
+    EXPECT_TRUE(RunUntil([&] { return owner.ends.load() == 1; }, 10000));
+    EXPECT_GT(group.counters().readPasses.load(), 50u);
+    EXPECT_EQ(group.counters().audioUnitsPlayed.load(), 0u);
+    group.Stop();
+    EXPECT_FALSE(group.ThreadsRunning());
+}
