@@ -1,0 +1,65 @@
+// vidorra-cli export on a folder of written recordings.
+#include "ExportDay.h"
+#include "ExportTestTools.h"
+
+#include "CodecTestTools.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+using namespace exporttest;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string RunExportCli(const std::string& args, int* status)
+{
+    bool ok = false;
+    const std::string out = codectest::Shell(std::string(VIDORRA_CLI) + " export " + args + " 2>/dev/null", &ok);
+    *status = ok ? 0 : 1;
+    return out;
+}
+
+int ExitCode(const std::string& args)
+{
+    return WEXITSTATUS(std::system((std::string(VIDORRA_CLI) + " export " + args + " >/dev/null 2>&1").c_str()));
+}
+
+TEST(CliExport, ExportsEveryChannelOfTheDay)
+{
+    const std::string dir = codectest::ScratchDir("cli-export");
+    const std::string in = dir + "/in/RECORD", out = dir + "/out";
+    fs::create_directories(in);
+    fs::create_directories(out);
+    for (const sample::File& f : sample::Build(SpecAt(9, 0, 0, 3, 2)))
+        ASSERT_TRUE(fixture::Write(in + "/" + f.name, f.recording));
+    for (const sample::File& f : sample::Build(SpecAt(9, 0, 10, 3, 2)))
+        ASSERT_TRUE(fixture::Write(in + "/" + f.name, f.recording));
+
+    int status = -1;
+    const std::string json =
+        RunExportCli(dir + "/in --date 2026-12-14 --from 09:00:00 --to 09:30:00 --out " + out, &status);
+    EXPECT_EQ(status, 0);
+    std::istringstream lines(json);
+    std::string line;
+    int rows = 0;
+    while (std::getline(lines, line)) {
+        const std::string name = ExportFileName(kDay, 9 * 3600, rows);
+        EXPECT_EQ(line, "{\"row\": " + std::to_string(rows) + ", \"file\": \"" + out + "/" + name +
+                            "\", \"progress\": 100, \"ok\": true}");
+        EXPECT_EQ(DecodeErrors(out + "/" + name), "");
+        EXPECT_GE(VideoPackets(out + "/" + name), 30);   // two recordings of 15 or 16 pictures
+        ++rows;
+    }
+    EXPECT_EQ(rows, 2);
+
+    EXPECT_EQ(ExitCode(dir + "/in --date 2026-12-15 --from 09:00:00 --to 09:30:00 --out " + out), 1);
+    EXPECT_EQ(ExitCode(dir + "/in --date 2026-12-14 --from 09:30:00 --to 09:00:00 --out " + out), 2);
+    EXPECT_EQ(ExitCode(dir + "/in --date 2026-12-14 --from 9:00 --to 09:30:00 --out " + out), 2);
+    EXPECT_EQ(ExitCode(dir + "/in --date 2026-12-14 --from 09:00:00 --to 09:30:00 --out " + dir + "/none"), 2);
+    EXPECT_EQ(ExitCode(dir + "/in --date 2026-12-14"), 2);
+}
+
+} // namespace
