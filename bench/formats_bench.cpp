@@ -2,6 +2,7 @@
 //   formats_bench write FILE        a 1 GiB six-channel 6.00 recording (~20 KB pictures)
 //   formats_bench read FILE         every unit of every channel through StepFrame(0): MB/s
 //   formats_bench rss FILE          resident memory added while 200 units are held: MB
+//   formats_bench repair FILE       seconds to rebuild every channel's index in place
 #include "CxFileReader.h"
 #include "FrameRecords.h"
 
@@ -135,12 +136,27 @@ int Rss(const std::string& path)
         delete u;
     return 0;
 }
+int Repair(const std::string& path)
+{
+    auto start = std::chrono::steady_clock::now();
+    std::unique_ptr<CxFileReader> r(CreateFileReader(1, path, 0));
+    if (!r) {
+        std::fprintf(stderr, "formats_bench: cannot open %s for repair\n", path.c_str());
+        return 1;
+    }
+    repairStopFlag = 0;
+    r->RepairIndex();
+    r.reset();
+    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%.3f\n", s);
+    return 0;
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: formats_bench write|read|rss FILE\n");
+        std::fprintf(stderr, "usage: formats_bench write|read|rss|repair FILE\n");
         return 2;
     }
     std::string mode = argv[1];
@@ -150,6 +166,8 @@ int main(int argc, char** argv)
         return Read(argv[2]);
     if (mode == "rss")
         return Rss(argv[2]);
+    if (mode == "repair")
+        return Repair(argv[2]);
     std::fprintf(stderr, "formats_bench: unknown mode %s\n", argv[1]);
     return 2;
 }
