@@ -1,9 +1,10 @@
-// vidorra-cli export FOLDER --date YYYY-MM-DD --from HH:MM:SS --to HH:MM:SS --out DIR
+// vidorra-cli export FOLDER --date YYYY-MM-DD --from HH:MM:SS --to HH:MM:SS --out DIR [--format avi|mp4|mkv] [--subtitles]
 // Finds the day in FOLDER and exports every channel position of it over the range into DIR,
 // one AVI per channel, as the Convert dialog does. Progress goes to stderr (a live bar on a
 // terminal, plain lines otherwise); one JSON line per channel goes to stdout; exit 1 when a
 // channel failed.
 #include "Commands.h"
+#include "DayRange.h"
 #include "Json.h"
 
 #include "Catalogue.h"
@@ -16,31 +17,8 @@
 #include <unistd.h>
 
 namespace {
-constexpr const char* kUsage = "usage: vidorra-cli export FOLDER --date YYYY-MM-DD --from HH:MM:SS --to HH:MM:SS --out DIR\n";
-
-bool ParseDay(const std::string& s, PackedDate* date)
-{
-    int y, m, d;
-    char tail;
-    if (s.size() != 10 || std::sscanf(s.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &tail) != 3)
-        return false;
-    if (m < 1 || m > 12 || d < 1 || d > 31)
-        return false;
-    *date = MakePackedDate(y, m, d);
-    return true;
-}
-
-bool ParseSecondOfDay(const std::string& s, int* seconds)
-{
-    int h, m, sec;
-    char tail;
-    if (s.size() != 8 || std::sscanf(s.c_str(), "%2d:%2d:%2d%c", &h, &m, &sec, &tail) != 3)
-        return false;
-    if (h < 0 || h > 23 || m < 0 || m > 59 || sec < 0 || sec > 59)
-        return false;
-    *seconds = h * 3600 + m * 60 + sec;
-    return true;
-}
+constexpr const char* kUsage = "usage: vidorra-cli export FOLDER --date YYYY-MM-DD --from HH:MM:SS --to HH:MM:SS --out DIR"
+                                " [--format avi|mp4|mkv] [--subtitles]\n";
 
 class CliListener : public IExportListener {
 public:
@@ -130,13 +108,20 @@ private:
 
 int CmdExport(const Args& args)
 {
-    const std::vector<std::string> pos = Positionals(args, {"--date", "--from", "--to", "--out"});
+    const std::vector<std::string> pos = Positionals(args, {"--date", "--from", "--to", "--out", "--format"});
     std::string date, from, to, out;
     if (pos.size() != 1 || pos[0].empty() || !OptionValue(args, "--date", &date) ||
         !OptionValue(args, "--from", &from) || !OptionValue(args, "--to", &to) || !OptionValue(args, "--out", &out)) {
         std::fputs(kUsage, stderr);
         return 2;
     }
+    std::string formatText = "avi";
+    ExportFormat format = ExportFormat::Avi;
+    if (OptionValue(args, "--format", &formatText) && !ParseExportFormat(formatText, &format)) {
+        std::fprintf(stderr, "vidorra-cli export: bad --format '%s' (want avi, mp4 or mkv)\n", formatText.c_str());
+        return 2;
+    }
+    const bool subtitles = HasFlag(args, "--subtitles");
     PackedDate day = 0;
     int start = 0, end = 0;
     if (!ParseDay(date, &day)) {
@@ -178,7 +163,7 @@ int CmdExport(const Args& args)
 
     std::vector<std::string> names;
     for (int r = 0; r < found->MaxChannelCount(); ++r)
-        names.push_back(ExportFileName(day, start, r));
+        names.push_back(ExportNameFor(ExportFileName(day, start, r), format));
     if (names.empty()) {
         std::fprintf(stderr, "vidorra-cli export: no recording of %s could be opened\n", date.c_str());
         DeleteCatalogue(catalogue);
@@ -189,6 +174,7 @@ int CmdExport(const Args& args)
     int result = 0;
     {
         CExportJob job(&listener);
+        job.SetFormat(format, subtitles);
         if (!job.Start(*found, start, end, out, names)) {
             std::fprintf(stderr, "vidorra-cli export: the export could not start\n");
             result = 1;

@@ -19,7 +19,7 @@ const Command kCommands[] = {
     {"snapshot", CmdSnapshot, "snapshot FILE [--channel N] [--second S] --out PICTURE.bmp|.png|.jpg"},
     {"audio", CmdAudio, "audio FILE [--channel N] --out SOUND.wav"},
     {"lang", CmdLang, "lang FILE FORM KEY [DEFAULT]"},
-    {"export", CmdExport, "export FOLDER --date YYYY-MM-DD --from HH:MM:SS --to HH:MM:SS --out DIR"},
+    {"export", CmdExport, "export FOLDER --date YYYY-MM-DD --from HH:MM:SS --to HH:MM:SS --out DIR [--format avi|mp4|mkv] [--subtitles]"},
     {"gps", CmdGps, "gps FILE|FOLDER [--date YYYY-MM-DD [--from HH:MM:SS] [--to HH:MM:SS]] --format gpx|kml|csv --out F"},
 };
 

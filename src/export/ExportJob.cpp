@@ -1,6 +1,6 @@
 #include "ExportJob.h"
 
-#include "ChannelAvi.h"
+#include "ChannelOutput.h"
 
 #include "CxFileReader.h"
 #include "DayVideo.h"
@@ -17,6 +17,8 @@ struct CExportJob::Run {
     std::vector<std::string> rowNames;
     std::vector<std::vector<std::string>> files;
     int64_t sizeLimit = kAviSizeLimit;
+    ExportFormat format = ExportFormat::Avi;
+    bool subtitles = false;
 };
 
 namespace {
@@ -80,6 +82,15 @@ bool NextRecordingWith(CDayVideo& day, int row)
     return false;
 }
 
+// MP4 and Matroska files get a sound stream when a recording of the row has sound.
+bool RowHasAudio(const CDayVideo& day, int row)
+{
+    for (const CDiskVideo* e : day.entries)
+        if (CxFileReader* r = ReaderOf(e, row); r && r->HasAudio())
+            return true;
+    return false;
+}
+
 VideoDescription DescribeVideo(CxFileReader* reader)
 {
     VideoDescription v;
@@ -116,6 +127,8 @@ bool CExportJob::Start(const CDayVideo& day, int startSecond, int endSecond, con
     run->rowNames = rowNames;
     run->files.resize(rowNames.size());
     run->sizeLimit = m_sizeLimit;
+    run->format = m_format;
+    run->subtitles = m_subtitles;
     m_run = std::move(run);
     m_stop = false;
     m_done = false;
@@ -171,8 +184,9 @@ void CExportJob::RunExport(Run& run)
 
     for (int row = 0; row < int(run.rowNames.size()) && !m_stop; ++row) {
         SeekRowStart(day, run.startSecond);
-        CChannelAvi avi(ExportPath(run.folder, run.rowNames[size_t(row)]), run.sizeLimit);
-        bool ok = avi.Open(DescribeVideo(ReaderOf(day.currentEntry, row)));
+        CChannelOutput output(run.format, ExportPath(run.folder, run.rowNames[size_t(row)]), run.sizeLimit,
+                              run.subtitles);
+        bool ok = output.Open(DescribeVideo(ReaderOf(day.currentEntry, row)), RowHasAudio(day, row));
         // Each channel's sound decodes from a fresh state, so no file depends on another.
         VoiceStates voices;
 
@@ -184,7 +198,7 @@ void CExportJob::RunExport(Run& run)
                 // This recording lacks the channel: it is a gap for this row, not its end.
                 if (!day.currentEntry || !NextRecordingWith(day, row))
                     break;
-                ok = avi.Describe(DescribeVideo(ReaderOf(day.currentEntry, row)));
+                ok = output.Describe(DescribeVideo(ReaderOf(day.currentEntry, row)));
                 continue;
             }
             if (startOf != day.currentEntry) {
@@ -200,7 +214,7 @@ void CExportJob::RunExport(Run& run)
                 // gap between recordings leaves no gap in the file.
                 if (!NextRecordingWith(day, row))
                     break;
-                ok = avi.Describe(DescribeVideo(ReaderOf(day.currentEntry, row)));
+                ok = output.Describe(DescribeVideo(ReaderOf(day.currentEntry, row)));
                 continue;
             }
             std::unique_ptr<CxMemUnit> held(unit);
@@ -211,7 +225,8 @@ void CExportJob::RunExport(Run& run)
 
             const FrameHead& head = *unit->Head();
             if (head.Kind() == kKindVideo) {
-                ok = avi.PutVideo(unit->Payload(), unit->Held(), head.keyFrame == 1);
+                ok = output.PutVideo(unit->Payload(), unit->Held(), head.keyFrame == 1, int64_t(head.timestamp),
+                                     day.currentEntry->startTime + reader->GetCurrentSecond());
                 if (ok && m_listener)
                     m_listener->Progress(row, ExportPercent(position, firstStart, lastEnd));
             } else if (head.Kind() == kKindAudio && unit->Held() <= kVoiceWorkAreaBytes) {
@@ -220,14 +235,18 @@ void CExportJob::RunExport(Run& run)
                 // A frame the decoder rejects is dropped.
                 if (VoiceDecodeFrame(state, unit->Payload(), pcm.data(), &samples, pcm.size()) == kVoiceOk &&
                     samples > 0)
-                    ok = avi.PutAudio(reinterpret_cast<const uint8_t*>(pcm.data()), uint32_t(samples) * 2);
+                    ok = output.PutAudio(reinterpret_cast<const uint8_t*>(pcm.data()), uint32_t(samples) * 2);
+            } else if (head.Kind() == kKindGps && run.subtitles) {
+                TrackPoint fix;
+                if (TrackPointOfUnit(unit->Payload(), unit->Held(), &fix))
+                    output.PutFix(fix);
             }
         }
 
-        ok = avi.Finish() && ok;
-        run.files[size_t(row)] = avi.Files();
+        ok = output.Finish() && ok;
+        run.files[size_t(row)] = output.Files();
         if (!m_stop && m_listener)
-            m_listener->ChannelDone(row, ok, ok ? std::string() : avi.Error());
+            m_listener->ChannelDone(row, ok, ok ? std::string() : output.Error());
     }
     if (!m_stop && m_listener)
         m_listener->Finished();

@@ -3,6 +3,7 @@
 // Convert dialog turns the listener's calls into its posted messages, the command line prints them.
 #pragma once
 
+#include "ExportFormat.h"
 #include "PackedDateTime.h"
 
 #include <atomic>
@@ -69,6 +70,14 @@ public:
     // thread has ended.
     std::vector<std::string> FilesOf(int row) const;
 
+    // The container of the files (AVI unless set; row names in its form, ExportNameFor) and
+    // whether each file gets its ".srt" subtitles; taken at Start.
+    void SetFormat(ExportFormat format, bool subtitles)
+    {
+        m_format = format;
+        m_subtitles = subtitles;
+    }
+
     // Lowers the 2,000,000,000-byte file limit so that tests reach it with small files.
     void SetSizeLimitForTests(int64_t bytes) { m_sizeLimit = bytes; }
 
@@ -82,4 +91,6 @@ private:
     std::thread m_thread;
     std::unique_ptr<Run> m_run;
     int64_t m_sizeLimit;
+    ExportFormat m_format = ExportFormat::Avi;
+    bool m_subtitles = false;
 };

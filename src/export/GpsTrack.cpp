@@ -133,6 +133,11 @@ bool TrackPointOf(const uint8_t* payload, size_t length, bool raw, TrackPoint* o
     return true;
 }
 
+bool TrackPointOfUnit(const uint8_t* payload, size_t length, TrackPoint* out)
+{
+    return TrackPointOf(payload, length, length != sizeof(GpsRecord), out);
+}
+
 bool CollectFileTrack(const std::string& path, GpsTrack* track, std::string* error)
 {
     return ReadFile(path, 0, -1, track, error);

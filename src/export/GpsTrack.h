@@ -35,6 +35,10 @@ struct GpsTrack {
 // pass it on unconverted), else the 40-byte record. False for a void fix or an unusable position.
 bool TrackPointOf(const uint8_t* payload, size_t length, bool raw, TrackPoint* out);
 
+// The point of a GPS unit whose reader is not known: a payload of exactly 40 bytes is taken
+// for the converted record, anything else for the recorder's raw form.
+bool TrackPointOfUnit(const uint8_t* payload, size_t length, TrackPoint* out);
+
 // Whether a reader class (its factory name, "V502") converts GPS payloads to the 40-byte record.
 bool ReaderConvertsGps(const char* className);
 

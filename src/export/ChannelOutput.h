@@ -1,0 +1,61 @@
+// The output of one exported channel in the format chosen: AVI (the row's file and its
+// continuation files at the size limit), MP4 or Matroska (one file, continued in the next when
+// the video's codec, size or rate changes between recordings), each with an optional ".srt"
+// beside every file it writes.
+#pragma once
+
+#include "ChannelAvi.h"
+#include "ExportFormat.h"
+#include "GpsTrack.h"
+#include "MediaMuxer.h"
+#include "Subtitles.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CChannelOutput {
+public:
+    CChannelOutput(ExportFormat format, const std::string& path, int64_t sizeLimit, bool subtitles);
+    // Finishes an open file (its outcome lost: call Finish to learn it).
+    ~CChannelOutput();
+    CChannelOutput(const CChannelOutput&) = delete;
+    CChannelOutput& operator=(const CChannelOutput&) = delete;
+
+    // Creates the first file; `audio`: MP4 and Matroska files get a sound stream.
+    bool Open(const VideoDescription& video, bool audio);
+    // Another recording begins: its pictures follow on without a gap; a recording of another
+    // kind of video goes on in a new file.
+    bool Describe(const VideoDescription& video);
+    // One picture with its own time stamp (ms) and the second of the recorder's local clock
+    // it was recorded at (for the subtitles).
+    bool PutVideo(const uint8_t* data, uint32_t length, bool keyFrame, int64_t timeMs, int64_t localSecond);
+    // 16-bit PCM, 8000 Hz mono.
+    bool PutAudio(const uint8_t* data, uint32_t length);
+    // A GPS fix (for the subtitles).
+    void PutFix(const TrackPoint& point);
+    bool Finish();
+
+    const std::string& Error() const { return m_error; }
+    // Every video file created, in order.
+    const std::vector<std::string>& Files() const;
+
+private:
+    bool OpenMedia();
+    bool FinishMedia();
+    bool WriteSubtitles(const std::string& videoPath);
+
+    ExportFormat m_format;
+    std::string m_path;
+    bool m_subtitles;
+    bool m_audio = false;
+    VideoDescription m_video;
+    std::unique_ptr<CChannelAvi> m_avi;
+    std::unique_ptr<CMediaMuxer> m_media;
+    std::vector<std::string> m_files;   // MP4 / Matroska
+    std::string m_error;
+    CSrtTrack m_srt;
+    size_t m_srtPart = 0;               // AVI: the file the cues belong to
+    int64_t m_aviFrames = 0;            // AVI: pictures in that file
+};
