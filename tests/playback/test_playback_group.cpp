@@ -461,3 +461,22 @@ TEST_F(GroupTest, DamagedRecordingsPlayWhatTheyHoldAndEnd)
     }
     EXPECT_GE(played, 3);
 }
+
+TEST_F(GroupTest, PauseKeepsThePictureAndARepaintShowsItAgain)
+{
+    TestRecording* r = Recording("four", Spec(4, 30));
+    ASSERT_TRUE(r);
+    ASSERT_TRUE(Play(r));
+    CVideoPort* p = group->ports()[2];
+    ASSERT_TRUE(RunUntil([&] { return p->draw->PresentedCount() > 5; }, 5000));
+    group->Pause();
+    RunFor(200);
+    const uint64_t shown = p->draw->PresentedCount();
+    const uint64_t stamp = p->lastTimestamp.load();
+    RunFor(400);
+    EXPECT_EQ(p->lastTimestamp.load(), stamp) << "a paused pane went on decoding";
+    p->draw->repaint();
+    EXPECT_EQ(p->draw->PresentedCount(), shown + 1);
+    group->Resume();
+    EXPECT_TRUE(RunUntil([&] { return p->lastTimestamp.load() > stamp; }, 3000));
+}
