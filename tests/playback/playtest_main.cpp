@@ -152,7 +152,6 @@ private:
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
     std::string path;
     int quitAfter = 0;
     bool stats = false;
@@ -166,10 +165,10 @@ int main(int argc, char** argv)
             path = a;
     }
     if (path.empty()) {
-        std::fprintf(stderr, "usage: vidorra-playtest FILE|FOLDER [--quit-after SECONDS]\n");
+        std::fprintf(stderr, "usage: vidorra-playtest FILE|FOLDER [--quit-after SECONDS] [--stats]\n");
         return 2;
     }
-    InitPlaybackSdl();
+    // The recording first: a wrong path is reported without needing a display.
     Catalogue catalogue;
     PlayTarget target = FindPlayTarget(path, catalogue);
     if (!target.recording) {
@@ -177,6 +176,8 @@ int main(int argc, char** argv)
         DeleteCatalogue(catalogue);
         return 1;
     }
+    QApplication app(argc, argv);
+    InitPlaybackSdl();
     int rc = 0;
     LagStats lag;
     const auto start = std::chrono::steady_clock::now();
