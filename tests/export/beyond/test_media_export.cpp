@@ -85,8 +85,9 @@ protected:
         job.Wait();
         const Heard heard = listener.Get();
         EXPECT_EQ(heard.done.size(), 1u);
-        if (!heard.done.empty())
+        if (!heard.done.empty()) {
             EXPECT_TRUE(heard.done[0].ok) << heard.done[0].error;
+        }
         return job.FilesOf(0);
     }
 
