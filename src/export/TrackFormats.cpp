@@ -81,19 +81,6 @@ bool ParseTrackFormat(const std::string& text, TrackFormat* format)
     return true;
 }
 
-std::string FixedText(double value, int decimals)
-{
-    if (!std::isfinite(value))
-        return "0";
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
-    std::string s(buf, r.ec == std::errc() ? r.ptr : buf);
-    // A value that rounds to zero is written without a sign.
-    if (!s.empty() && s[0] == '-' && s.find_first_not_of("-0.") == std::string::npos)
-        s.erase(0, 1);
-    return s;
-}
-
 std::string TrackTimeText(const TrackPoint& p)
 {
     if (!p.hasTime)
