@@ -43,9 +43,11 @@ public:
     QString m_duration;
     std::atomic<int> m_stop{1};   // 1: idle or stopping; 0 while an export runs
 
+    // Cancel, Escape and the window's close: the export stops first.
+    void reject() override;
+
 protected:
     bool event(QEvent* event) override;
-    void reject() override;
     // The folder browser; an empty text when the user cancels it.
     virtual QString BrowseForFolder(const QString& initial);
 

@@ -35,9 +35,10 @@ public:
     int32_t m_hardDraw = 1;   // no control; written back as it was read
     std::vector<LanguageItem> m_languages;
 
-protected:
     void accept() override;
     void reject() override;
+
+protected:
     // Tells the user that the association could not be changed (a message box).
     virtual void ShowAssocFailure(const QString& reason);
 

@@ -434,10 +434,21 @@ void CMainWindow::OnCommand(int id)
         return;
     }
     case kCmdConvert:
-    case kCmdListExport:
         if (currentDay)
             RunConvertDialog(this, currentDay);
         return;
+    case kCmdListExport: {
+        // The row the menu was opened on (ShowListMenu selected it): its day, over its span.
+        CVListExAdapter* adapter = currentList ? currentList->Adapter() : nullptr;
+        const int row = currentList ? currentList->SelectedRow() : -1;
+        CDiskVideo* recording = nullptr;
+        if (adapter && row >= 0 && row < adapter->RowCount())
+            recording = adapter->RowAt(row).recording;
+        CDayVideo* day = recording && recording->parentDay ? recording->parentDay : currentDay;
+        if (day)
+            RunConvertDialog(this, day, recording);
+        return;
+    }
     case kCmdAbout:
         RunAboutDialog(this);
         return;

@@ -1,27 +1,30 @@
 #include "MainDialogs.h"
 
-#include <QMessageBox>
+#include "CDlgAbout.h"
+#include "CDlgConvert.h"
+#include "CDlgOption.h"
+#include "DiskVideo.h"
 
-namespace {
-void NotYet(QWidget* parent, const char* what)
+void RunConvertDialog(QWidget* parent, CDayVideo* day, const CDiskVideo* recording)
 {
-    QMessageBox::information(parent, QStringLiteral("Vidorra"),
-                             QStringLiteral("%1 is not part of this build yet.").arg(QLatin1String(what)));
-}
-} // namespace
-
-void RunConvertDialog(QWidget* parent, CDayVideo*)
-{
-    NotYet(parent, "Convert");
+    CDlgConvert dlg(day, parent);
+    if (recording) {
+        const int start = recording->StartSecondOfDay();
+        const int end = recording->EndSecondOfDay();
+        // A recording that runs past midnight is exported to the end of its first day.
+        dlg.SetTimeRange(start, end >= start ? end : 86399);
+    }
+    dlg.DoModal();
 }
 
 bool RunOptionDialog(QWidget* parent)
 {
-    NotYet(parent, "Option");
-    return false;
+    CDlgOption dlg(parent);
+    return dlg.DoModal() == 1;
 }
 
 void RunAboutDialog(QWidget* parent)
 {
-    NotYet(parent, "About");
+    CDlgAbout dlg(parent);
+    dlg.DoModal();
 }
