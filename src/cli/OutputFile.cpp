@@ -1,19 +1,51 @@
 #include "OutputFile.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <unistd.h>
 
-bool WriteWholeFile(const std::string& path, const uint8_t* data, size_t size)
+namespace {
+// The file a chain of links ends at (the path itself when it is no link).
+std::filesystem::path FollowLinks(const std::string& path)
 {
-    const std::string temp = path + ".part" + std::to_string(::getpid());
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path target = path;
+    for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(target, ec)); ++hops) {
+        const fs::path next = fs::read_symlink(target, ec);
+        if (ec)
+            break;
+        target = next.is_absolute() ? next : target.parent_path() / next;
+    }
+    return target;
+}
+
+bool Fail(std::string* why, const std::string& text)
+{
+    if (why)
+        *why = text;
+    return false;
+}
+} // namespace
+
+bool WriteWholeFile(const std::string& path, const uint8_t* data, size_t size, std::string* why)
+{
+    namespace fs = std::filesystem;
+    const fs::path target = FollowLinks(path);
+    std::error_code ec;
+    const fs::file_status st = fs::status(target, ec);
+    if (fs::exists(st) && !fs::is_regular_file(st))
+        return Fail(why, "not a regular file");
+
+    const std::string temp = target.string() + ".part" + std::to_string(::getpid());
     std::FILE* f = std::fopen(temp.c_str(), "wb");
     if (!f)
-        return false;
+        return Fail(why, "cannot create a file there");
     bool ok = std::fwrite(data, 1, size, f) == size;
     ok = std::fflush(f) == 0 && ok;
     ok = std::fclose(f) == 0 && ok;
-    if (ok && std::rename(temp.c_str(), path.c_str()) == 0)
+    if (ok && std::rename(temp.c_str(), target.c_str()) == 0)
         return true;
     std::remove(temp.c_str());
-    return false;
+    return Fail(why, "write failed");
 }

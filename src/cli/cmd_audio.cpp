@@ -104,8 +104,9 @@ int CmdAudio(const Args& args)
     Put32(head, dataBytes);
     std::copy(head.begin(), head.end(), wav.begin());
 
-    if (!WriteWholeFile(out, wav.data(), wav.size())) {
-        std::fprintf(stderr, "vidorra-cli audio: %s: cannot be written\n", out.c_str());
+    std::string why;
+    if (!WriteWholeFile(out, wav.data(), wav.size(), &why)) {
+        std::fprintf(stderr, "vidorra-cli audio: %s: cannot be written: %s\n", out.c_str(), why.c_str());
         return 1;
     }
     std::printf("%s: %ld sound units, %ld not decodable, %u samples (coding %d)\n", out.c_str(), units, dropped,

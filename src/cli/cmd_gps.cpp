@@ -52,28 +52,12 @@ int CollectFolder(const std::string& folder, bool oneDay, PackedDate date, int f
     }
     return 0;
 }
-// Writes the file whole through a temporary beside it. A link is followed, so the rename lands on
-// the file it names rather than replacing the link; devices and other special files are refused,
-// as a rename would put a plain file in their place.
 bool WriteTrackFile(const std::string& out, const std::string& text)
 {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::path target = out;
-    for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(target, ec)); ++hops) {
-        const fs::path next = fs::read_symlink(target, ec);
-        if (ec)
-            break;
-        target = next.is_absolute() ? next : target.parent_path() / next;
-    }
-    const fs::file_status st = fs::status(target, ec);
-    if (fs::exists(st) && !fs::is_regular_file(st)) {
-        std::fprintf(stderr, "vidorra-cli gps: '%s' is not a regular file (use --out - for standard output)\n",
-                     out.c_str());
-        return false;
-    }
-    if (!WriteWholeFile(target.string(), reinterpret_cast<const uint8_t*>(text.data()), text.size())) {
-        std::fprintf(stderr, "vidorra-cli gps: cannot write '%s'\n", out.c_str());
+    std::string why;
+    if (!WriteWholeFile(out, reinterpret_cast<const uint8_t*>(text.data()), text.size(), &why)) {
+        std::fprintf(stderr, "vidorra-cli gps: cannot write '%s': %s (use --out - for standard output)\n",
+                     out.c_str(), why.c_str());
         return false;
     }
     return true;

@@ -67,8 +67,9 @@ int CmdSnapshot(const Args& args)
         std::fprintf(stderr, "vidorra-cli snapshot: the picture could not be coded\n");
         return 1;
     }
-    if (!WriteWholeFile(out, picture.data(), picture.size())) {
-        std::fprintf(stderr, "vidorra-cli snapshot: %s: cannot be written\n", out.c_str());
+    std::string why;
+    if (!WriteWholeFile(out, picture.data(), picture.size(), &why)) {
+        std::fprintf(stderr, "vidorra-cli snapshot: %s: cannot be written: %s\n", out.c_str(), why.c_str());
         return 1;
     }
     std::printf("%s\n", out.c_str());
