@@ -207,7 +207,10 @@ bool CVideoGroup::CurrentHasAudio() const
 
 bool CVideoGroup::AudioPaced() const
 {
-    return AudioSetting() && CurrentHasAudio() && m_speed.load() == 0;
+    // Also a sound channel chosen for this run and an open device: sound switched on in the
+    // middle of a run, or a device that failed to open, leaves the pacing to the read thread.
+    return AudioSetting() && CurrentHasAudio() && m_speed.load() == 0 && m_audioChannel.load() >= 0 &&
+           audioOut.IsOpen();
 }
 
 void CVideoGroup::StopSound()

@@ -105,7 +105,7 @@ void CVideoGroup::ReadThreadMain()
 void CVideoGroup::AudioThreadMain()
 {
     while (!m_stopRequested.load()) {
-        if (m_speed.load() == 0 && AudioSetting() && CurrentHasAudio() && m_state.load() != Paused) {
+        if (AudioPaced() && m_state.load() != Paused) {
             if (CxMemUnit* unit = PopAudio()) {
                 PlayAudioUnit(unit);
                 delete unit;
@@ -119,8 +119,9 @@ void CVideoGroup::AudioThreadMain()
             SleepMs(1);
         }
     }
+    const bool paced = AudioPaced();
     StopSound();
-    if (!m_stopRequested.load() && AudioPaced())
+    if (!m_stopRequested.load() && paced)
         PostEnd();
 }
 
@@ -191,7 +192,10 @@ bool CVideoGroup::ReadStep(CVideoPort* p, bool forced)
     if (!master && !forced && m_masterTimestamp.load() < p->lastTimestamp.load())
         return true;   // ahead of the master: wait a turn
 
-    const bool wantAudio = master && AudioSetting() && p->Facts().hasAudio && !forced;
+    // Reading on for sound only makes sense for the channel whose sound is played: any other
+    // pane would never take an audio unit and would read a second of pictures every pass.
+    const bool wantAudio = master && AudioSetting() && p->Facts().hasAudio && !forced &&
+                           p->channel == m_audioChannel.load();
     const int bound = p->Facts().frameRate > 0 ? p->Facts().frameRate : 25;
     bool videoTaken = false;
     bool audioTaken = false;

@@ -480,3 +480,22 @@ TEST_F(GroupTest, PauseKeepsThePictureAndARepaintShowsItAgain)
     group->Resume();
     EXPECT_TRUE(RunUntil([&] { return p->lastTimestamp.load() > stamp; }, 3000));
 }
+
+TEST_F(GroupTest, SelectingAPaneWithoutSoundKeepsNormalPace)
+{
+    TestRecording* r = Recording("speeds", Spec(1, 30));
+    TestRecording* two = Recording("twosound", Spec(2, 30));
+    ASSERT_TRUE(r && two);
+    ASSERT_TRUE(Play(two));
+    ASSERT_TRUE(RunUntil([&] { return group->GetPosition() >= 1; }, 5000));
+    group->SelectPort(1);   // no sound on channel 2: the fastest pane, channel 1, paces
+    EXPECT_TRUE(group->ports()[0]->isMaster.load());
+    EXPECT_FALSE(group->audioOutput().IsPlaying());
+    const int from = group->GetPosition();
+    RunFor(2000);
+    const int moved = group->GetPosition() - from;
+    EXPECT_GE(moved, 1);
+    EXPECT_LE(moved, 3) << "playback raced once the selected pane had no sound";
+    group->SelectPort(0);
+    EXPECT_TRUE(group->audioOutput().IsPlaying());
+}
