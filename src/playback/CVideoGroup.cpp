@@ -125,6 +125,8 @@ void CVideoGroup::MaximizePort(CVideoPort* port, bool on)
     if (!port) {
         maximizedPort = nullptr;
     } else if (on) {
+        // Callers other than the double click (the main window's menu) rely on this too.
+        port->isMaximized = true;
         maximizedPort = port;
         for (CVideoPort* p : m_ports)
             if (p != port)
