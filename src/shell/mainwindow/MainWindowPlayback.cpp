@@ -61,9 +61,15 @@ bool CMainWindow::PlaySelected()
         return false;
     const CVListExAdapter::Row row = adapter->RowAt(index);
     CDiskVideo* recording = row.recording;
-    if (!recording || !recording->OpenReaders())
+    if (!recording)
         return false;
-    const int channels = recording->isChannelSet ? int(recording->channelFiles.size()) : recording->ChannelCount();
+    // A row played before the details worker reached it: its channel count and length are
+    // read now, or the group would open no pane at all.
+    if (recording->NeedsDetails() && recording->ChannelCount() == 0)
+        recording->LoadDetails();
+    if (!recording->OpenReaders())
+        return false;
+    const int channels = recording->ChannelCount();
     m_video->SetLayout(LayoutForChannels(channels));
     m_video->Relayout();
     if (!m_video->OpenAndPlay(currentDay, recording, adapter->EventOf(row), this))

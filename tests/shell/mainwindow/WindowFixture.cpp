@@ -1,0 +1,94 @@
+#include "WindowFixture.h"
+
+#include "CMainWindow.h"
+#include "SearchParams.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QTest>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+std::string FreshFolder(const std::string& name)
+{
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string f = std::string(tmp ? tmp : "/tmp") + "/vidorra-mainwindow-" + std::to_string(::getpid()) + "/" + name;
+    std::error_code ec;
+    fs::remove_all(f, ec);
+    fs::create_directories(f);
+    return f;
+}
+
+bool WriteRecording(const std::string& folder, sample::Spec spec, bool damaged)
+{
+    std::vector<sample::File> files = sample::Build(spec);
+    if (files.empty())
+        return false;
+    for (sample::File& f : files) {
+        if (damaged) {
+            for (fixture::Channel& c : f.recording.channels)
+                c.index = std::vector<IndexEntry>{};
+            f.recording.headerDuration = 0;
+        }
+        if (!fixture::Write(folder + "/" + f.name, f.recording))
+            return false;
+    }
+    return true;
+}
+
+sample::Spec ShortSpec(int year, int month, int day, int hour, int minute, int seconds)
+{
+    sample::Spec s;
+    s.version = 0x600;
+    s.channels = 1;
+    s.seconds = seconds;
+    s.width = 176;
+    s.height = 144;
+    s.fps = 10;
+    s.start = sample::Civil{year, month, day, hour, minute, 0};
+    return s;
+}
+
+std::unique_ptr<CMainWindow> MakeWindow()
+{
+    auto w = std::make_unique<CMainWindow>();
+    w->OnInit();
+    w->show();
+    (void)QTest::qWaitForWindowExposed(w.get(), 5000);
+    return w;
+}
+
+void Import(CMainWindow& w, const std::string& folder)
+{
+    SearchParams p;
+    p.folder = folder;
+    p.allTime = true;
+    w.ImportFolder(p);
+}
+
+bool RunUntil(const std::function<bool()>& done, int limitMs)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= until)
+            return done();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+void RunFor(int ms)
+{
+    RunUntil([] { return false; }, ms);
+}
+
+bool HaveRealWindows()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}

@@ -1,0 +1,27 @@
+// Shared by the window tests: recording folders written from synthesised media, the main
+// window made as the program makes it, and waiting while the event loop runs.
+#pragma once
+
+#include "SampleRecordings.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class CMainWindow;
+
+// A scratch folder below this test process's folder, emptied first.
+std::string FreshFolder(const std::string& name);
+// Writes the files of `spec` into `folder`; `damaged`: index lost and duration 0 (needs a repair).
+bool WriteRecording(const std::string& folder, sample::Spec spec, bool damaged = false);
+// A short one-channel recording starting at the given day and time.
+sample::Spec ShortSpec(int year, int month, int day, int hour, int minute, int seconds = 3);
+
+// A window after OnInit, shown.
+std::unique_ptr<CMainWindow> MakeWindow();
+// Imports the folder as the import dialog would with "all time".
+void Import(CMainWindow& w, const std::string& folder);
+
+bool RunUntil(const std::function<bool()>& done, int limitMs);
+void RunFor(int ms);
+bool HaveRealWindows();

@@ -1,0 +1,323 @@
+// The main window under a real X server (xvfb-run): import, the day menu, lists, playback
+// controls and keys, auto-advance, the repair list, capture, and closing in every state.
+#include "CMainWindow.h"
+#include "CVListViewEx.h"
+#include "CVideoDraw.h"
+#include "CVideoGroup.h"
+#include "CVideoPort.h"
+#include "Skins.h"
+#include "WindowFixture.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QSlider>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+std::string g_days;   // two days: 2024-03-05 (one recording), 2024-03-07 (four, one with alarms)
+
+class MainWindowTest : public ::testing::Test {
+public:
+    static void SetUpTestSuite()
+    {
+        g_days = FreshFolder("days");
+        // Written out of order: the lists show them by start time.
+        for (int minute : {10, 0, 5})
+            ASSERT_TRUE(WriteRecording(g_days, ShortSpec(2024, 3, 7, 10, minute)));
+        sample::Spec alarm = ShortSpec(2024, 3, 7, 10, 20);
+        alarm.version = 0x502;   // a version whose alarm table is read
+        alarm.alarms = {AlarmEntry{500, 1000, 1, 0}, AlarmEntry{1000, 2000, 1, 0}, AlarmEntry{2000, 3000, 1, 0}};
+        ASSERT_TRUE(WriteRecording(g_days, alarm));
+        ASSERT_TRUE(WriteRecording(g_days, ShortSpec(2024, 3, 5, 9, 0)));
+    }
+
+protected:
+    void SetUp() override
+    {
+        w = MakeWindow();
+        all = w->findChild<CVListViewEx*>(QStringLiteral("list_allfiles"));
+        alarms = w->findChild<CVListViewEx*>(QStringLiteral("list_almfiles"));
+        fixes = w->findChild<CVListViewEx*>(QStringLiteral("list_fixfiles"));
+        speed = w->findChild<CImageButton*>(QStringLiteral("btn_normal"));
+        slider = w->findChild<QSlider*>(QStringLiteral("slider_main"));
+        ASSERT_TRUE(all && alarms && fixes && speed && slider);
+    }
+    void TearDown() override { w.reset(); }
+
+    int State() const { return w->VideoGroup()->state(); }
+    // Keys go where the window would get them: the focus widget, else the window.
+    void Key(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : w.get();
+        QTest::keyClick(target, key, mods);
+        QCoreApplication::processEvents();
+    }
+    void DoubleClickRow(CVListViewEx* list, int row)
+    {
+        const QRect r = list->visualRect(list->model()->index(row, 0));
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+    }
+    bool PlayRow(int row)
+    {
+        all->SelectRow(row);
+        return w->PlaySelected();
+    }
+
+    std::unique_ptr<CMainWindow> w;
+    CVListViewEx* all = nullptr;
+    CVListViewEx* alarms = nullptr;
+    CVListViewEx* fixes = nullptr;
+    CImageButton* speed = nullptr;
+    QSlider* slider = nullptr;
+};
+
+#define NEED_REAL_WINDOWS()                                                                                  \
+    if (!HaveRealWindows())                                                                                  \
+    GTEST_SKIP() << "needs an X server (xvfb-run) for the video panes"
+
+TEST_F(MainWindowTest, ImportSelectsTheNewestDayAndListsItsRecordingsInStartOrder)
+{
+    Import(*w, g_days);
+    ASSERT_EQ(w->Days().size(), 2u);
+    ASSERT_TRUE(w->CurrentDay());
+    EXPECT_EQ(w->CurrentDay()->DateText(), "2024-03-07");
+    ASSERT_EQ(all->Adapter()->RowCount(), 4);
+    for (int i = 1; i < 4; ++i)
+        EXPECT_LT(all->Adapter()->RowAt(i - 1).recording->startTime, all->Adapter()->RowAt(i).recording->startTime);
+    EXPECT_EQ(all->SelectedRow(), 0);
+    EXPECT_EQ(w->findChild<CImageButton*>(QStringLiteral("btn_selectday"))->text(), QStringLiteral("2024-03-07"));
+    // The details arrive from the worker: lengths and one alarm row per event.
+    ASSERT_TRUE(RunUntil([&] { return alarms->Adapter()->RowCount() == 3; }, 20000));
+    EXPECT_EQ(all->Adapter()->RowAt(0).recording->LengthText(), "0:00:03");
+    RunFor(700);
+    EXPECT_EQ(alarms->Adapter()->RowCount(), 3);
+    EXPECT_EQ(fixes->Adapter()->RowCount(), 0);
+}
+
+TEST_F(MainWindowTest, DayMenuListsDaysInOrderWithTheCheckMarkOnTheCurrentDay)
+{
+    Import(*w, g_days);
+    w->SetMenusDetached(true);
+    w->ShowDayMenu();
+    QMenu* menu = w->LastMenu();
+    ASSERT_TRUE(menu);
+    const QList<QAction*> items = menu->actions();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0]->text(), QStringLiteral("2024-03-05"));
+    EXPECT_EQ(items[1]->text(), QStringLiteral("2024-03-07"));
+    EXPECT_EQ(items[0]->data().toInt(), 9217);
+    EXPECT_EQ(items[1]->data().toInt(), 9218);
+    EXPECT_FALSE(items[0]->isChecked());
+    EXPECT_TRUE(items[1]->isChecked());
+    items[0]->trigger();
+    ASSERT_TRUE(w->CurrentDay());
+    EXPECT_EQ(w->CurrentDay()->DateText(), "2024-03-05");
+    EXPECT_EQ(all->Adapter()->RowCount(), 1);
+    // Ids beyond the days are ignored.
+    w->OnCommand(9300);
+    EXPECT_EQ(w->CurrentDay()->DateText(), "2024-03-05");
+}
+
+TEST_F(MainWindowTest, DoubleClickPlaysSpacePausesAndResumesAndTheSpeedLadderShowsItsColours)
+{
+    NEED_REAL_WINDOWS();
+    Import(*w, g_days);
+    EXPECT_EQ(speed->text(), QStringLiteral("1"));
+    EXPECT_EQ(speed->TextColor(), QStringLiteral("#ffffff"));
+    // No recording open: the speed stays normal.
+    Key(Qt::Key_Plus, Qt::KeypadModifier);
+    EXPECT_EQ(speed->text(), QStringLiteral("1"));
+
+    DoubleClickRow(all, 1);
+    ASSERT_EQ(State(), CVideoGroup::Playing);
+    EXPECT_EQ(all->SelectedRow(), 1);
+    EXPECT_FALSE(w->UserStopped());
+
+    Key(Qt::Key_Space);
+    EXPECT_EQ(State(), CVideoGroup::Paused);
+    EXPECT_FALSE(slider->isEnabled());
+    Key(Qt::Key_Space);
+    EXPECT_EQ(State(), CVideoGroup::Playing);
+    EXPECT_TRUE(slider->isEnabled());
+
+    for (int i = 0; i < 3; ++i)
+        Key(Qt::Key_Plus, Qt::KeypadModifier);
+    EXPECT_EQ(speed->text(), QStringLiteral("8"));
+    EXPECT_EQ(speed->TextColor(), QStringLiteral("#00ff00"));
+    for (int i = 0; i < 6; ++i)
+        Key(Qt::Key_Minus, Qt::KeypadModifier);
+    EXPECT_EQ(speed->text(), QStringLiteral("-8"));
+    EXPECT_EQ(speed->TextColor(), QStringLiteral("#ff0000"));
+    w->StopPlayback();
+}
+
+TEST_F(MainWindowTest, UpAndDownMoveBetweenRows)
+{
+    NEED_REAL_WINDOWS();
+    Import(*w, g_days);
+    ASSERT_TRUE(PlayRow(0));
+    Key(Qt::Key_Up);   // first row: nothing
+    EXPECT_EQ(all->SelectedRow(), 0);
+    EXPECT_EQ(State(), CVideoGroup::Playing);
+    Key(Qt::Key_Down);
+    EXPECT_EQ(all->SelectedRow(), 1);
+    EXPECT_EQ(State(), CVideoGroup::Playing);
+    Key(Qt::Key_Up);
+    EXPECT_EQ(all->SelectedRow(), 0);
+    EXPECT_EQ(State(), CVideoGroup::Playing);
+    ASSERT_TRUE(PlayRow(3));
+    Key(Qt::Key_Down);   // last row: playback stops
+    EXPECT_EQ(all->SelectedRow(), 3);
+    EXPECT_EQ(State(), CVideoGroup::Idle);
+}
+
+TEST_F(MainWindowTest, TheEndOfARowPlaysTheNextUnlessStopped)
+{
+    NEED_REAL_WINDOWS();
+    Import(*w, g_days);
+    ASSERT_TRUE(PlayRow(2));
+    ASSERT_TRUE(RunUntil([&] { return all->SelectedRow() == 3 && State() == CVideoGroup::Playing; }, 20000));
+    // The last row's end leaves playback stopped.
+    ASSERT_TRUE(RunUntil([&] { return State() == CVideoGroup::Idle; }, 20000));
+    EXPECT_EQ(all->SelectedRow(), 3);
+
+    ASSERT_TRUE(PlayRow(0));
+    QTest::mouseClick(w->findChild<CImageButton*>(QStringLiteral("btn_stop")), Qt::LeftButton);
+    EXPECT_EQ(State(), CVideoGroup::Idle);
+    EXPECT_TRUE(w->UserStopped());
+    RunFor(4500);
+    EXPECT_EQ(State(), CVideoGroup::Idle);
+    EXPECT_EQ(all->SelectedRow(), 0);
+}
+
+TEST_F(MainWindowTest, ARecordingWithoutALengthGivesTheSliderTheRangeZeroToOne)
+{
+    NEED_REAL_WINDOWS();
+    const std::string folder = FreshFolder("zero");
+    ASSERT_TRUE(WriteRecording(folder, ShortSpec(2024, 4, 1, 8, 0), true));
+    Import(*w, folder);
+    ASSERT_EQ(all->Adapter()->RowCount(), 1);
+    ASSERT_EQ(all->Adapter()->RowAt(0).recording->durationSec, 0u);
+    ASSERT_TRUE(PlayRow(0));
+    EXPECT_EQ(slider->minimum(), 0);
+    EXPECT_EQ(slider->maximum(), 1);
+    w->StopPlayback();
+}
+
+TEST_F(MainWindowTest, FixFilesListsADamagedRecordingOnceAndDropsItAfterItsRepair)
+{
+    const std::string folder = FreshFolder("fix");
+    ASSERT_TRUE(WriteRecording(folder, ShortSpec(2024, 4, 2, 8, 0), true));
+    ASSERT_TRUE(WriteRecording(folder, ShortSpec(2024, 4, 2, 8, 5)));
+    int inserted = 0;
+    QObject::connect(fixes->Adapter(), &QAbstractItemModel::rowsInserted, [&] { ++inserted; });
+    Import(*w, folder);
+    ASSERT_EQ(all->Adapter()->RowCount(), 2);
+    CDiskVideo* damaged = all->Adapter()->RowAt(0).recording;
+    ASSERT_TRUE(RunUntil([&] { return inserted > 0; }, 20000));
+    ASSERT_TRUE(RunUntil([&] { return fixes->Adapter()->RowCount() == 0; }, 20000));
+    EXPECT_EQ(inserted, 1);
+    // The file holds an index again: its length reads back.
+    const DiskDetails after = damaged->ReadDetails();
+    EXPECT_TRUE(after.opened);
+    EXPECT_GT(after.durationSec, 0u);
+}
+
+TEST_F(MainWindowTest, CaptureWritesTheFormatItsNameSays)
+{
+    NEED_REAL_WINDOWS();
+    Import(*w, g_days);
+    ASSERT_TRUE(PlayRow(0));
+    CVideoPort* port = w->VideoGroup()->currentPort();
+    ASSERT_TRUE(port && port->draw);
+    ASSERT_TRUE(RunUntil([&] { return port->draw->PresentedCount() > 0; }, 10000));
+    w->SetCapturePathForTest(QString());
+    const std::string folder = FreshFolder("capture");
+    struct Case {
+        const char* name;
+        const char* codec;   // as ffprobe names it
+    };
+    for (const Case& c : {Case{"shot.jpg", "mjpeg"}, Case{"shot.png", "png"}, Case{"shot.bmp", "bmp"}}) {
+        const std::string path = folder + "/" + c.name;
+        w->SetCapturePathForTest(QString::fromStdString(path));
+        w->OnCapture();
+        ASSERT_TRUE(std::filesystem::exists(path)) << c.name;
+        const std::string cmd = "ffprobe -v error -show_entries stream=codec_name,width,height -of csv=p=0 '" + path + "'";
+        FILE* p = popen(cmd.c_str(), "r");
+        ASSERT_TRUE(p);
+        char line[128] = {};
+        const bool got = fgets(line, sizeof line, p) != nullptr;
+        pclose(p);
+        ASSERT_TRUE(got) << c.name;
+        EXPECT_EQ(std::string(line), std::string(c.codec) + ",176,144\n") << c.name;
+    }
+    w->StopPlayback();
+}
+
+// ---- closing ----------------------------------------------------------------------------------
+
+void ExpectNothingLeft(CMainWindow& w)
+{
+    EXPECT_FALSE(w.VideoGroup()->ThreadsRunning());
+    EXPECT_FALSE(w.WorkersRunning());
+    EXPECT_FALSE(w.SearchRunning());
+    EXPECT_FALSE(w.isVisible());
+}
+
+long CloseAndMeasure(CMainWindow& w)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    w.close();
+    return long(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count());
+}
+
+TEST_F(MainWindowTest, ClosingWhilePlayingStopsEverything)
+{
+    NEED_REAL_WINDOWS();
+    Import(*w, g_days);
+    ASSERT_TRUE(PlayRow(0));
+    ASSERT_TRUE(w->VideoGroup()->ThreadsRunning());
+    RecordProperty("close_ms", int(CloseAndMeasure(*w)));
+    ExpectNothingLeft(*w);
+}
+
+TEST_F(MainWindowTest, ClosingWhileASearchRunsEndsTheSearch)
+{
+    const std::string folder = FreshFolder("tree");
+    for (int i = 0; i < 4000; ++i)
+        std::filesystem::create_directories(folder + "/d" + std::to_string(i % 40) + "/e" + std::to_string(i));
+    bool searching = false;
+    long ms = 0;
+    QTimer::singleShot(0, w.get(), [&] {
+        searching = w->SearchRunning();
+        ms = CloseAndMeasure(*w);
+    });
+    Import(*w, folder);
+    EXPECT_TRUE(searching);
+    RecordProperty("close_ms", int(ms));
+    ExpectNothingLeft(*w);
+    EXPECT_TRUE(w->Days().empty());
+}
+
+TEST_F(MainWindowTest, ClosingWithRepairsQueuedJoinsTheWorkers)
+{
+    const std::string folder = FreshFolder("repairs");
+    for (int minute = 0; minute < 4; ++minute)
+        ASSERT_TRUE(WriteRecording(folder, ShortSpec(2024, 4, 3, 8, minute), true));
+    Import(*w, folder);
+    ASSERT_TRUE(RunUntil([&] { return fixes->Adapter()->RowCount() > 0; }, 20000));
+    ASSERT_TRUE(w->WorkersRunning());
+    RecordProperty("close_ms", int(CloseAndMeasure(*w)));
+    ExpectNothingLeft(*w);
+}
+
+} // namespace

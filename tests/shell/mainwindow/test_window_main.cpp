@@ -1,0 +1,39 @@
+// Test main for the window tests: an application on X11 (offscreen when no platform is set, so
+// that test discovery works without a display), SDL started as the program starts it, sound
+// through SDL's dummy driver unless the environment chooses one, and the fixed failure boxes
+// counted instead of shown.
+#include "CVideoGroup.h"
+#include "SdlVideo.h"
+#include "Skins.h"
+
+#include <QApplication>
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (!std::getenv("SDL_AUDIODRIVER"))
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+    // The map's browser refuses to start as root with its sandbox on.
+    setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication app(argc, argv);
+    InitSkinResources();
+    app.setStyleSheet(SkinStyleSheet());
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    InitPlaybackSdl();
+    CVideoGroup::SetFailureHandler([](const char* text) { ADD_FAILURE() << "failure box: " << text; });
+    const int rc = RUN_ALL_TESTS();
+    SDL_Quit();
+    const char* tmp = std::getenv("TMPDIR");
+    std::error_code ec;
+    std::filesystem::remove_all(std::string(tmp ? tmp : "/tmp") + "/vidorra-mainwindow-" + std::to_string(::getpid()), ec);
+    return rc;
+}
