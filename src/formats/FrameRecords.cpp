@@ -25,16 +25,6 @@ CxMemUnit* CxMemUnit::Create()
     return unit;
 }
 
-namespace {
-template <typename T> T LoadLe(const uint8_t* p)
-{
-    T v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-template <typename T> void StoreLe(uint8_t* p, T v) { std::memcpy(p, &v, sizeof v); }
-} // namespace
-
 FrameHead MapHead(HeadForm form, const uint8_t* raw)
 {
     FrameHead h{};

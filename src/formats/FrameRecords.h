@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 constexpr uint32_t kRecordMagic = 0x55667788u;
 constexpr uint32_t kRecordMagic2 = 0x11223344u;
@@ -125,6 +126,15 @@ constexpr size_t HeadFormSize(HeadForm f)
     }
     return 0;
 }
+
+// Little-endian fields of the on-disk forms, read and written without alignment.
+template <typename T> T LoadLe(const uint8_t* p)
+{
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+template <typename T> void StoreLe(uint8_t* p, T v) { std::memcpy(p, &v, sizeof v); }
 
 // Maps raw head bytes (HeadFormSize(form) of them) onto the uniform head; `type` is copied
 // unchanged (the readers of 1.20, 7.00 and 8.00 rewrite it).

@@ -14,25 +14,13 @@ constexpr int kProbeHeads = 401;
 constexpr int kAudioProbeReads = 50;
 constexpr int kMaxListed = 8;
 
-uint32_t U32(const uint8_t* p)
-{
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-uint16_t U16(const uint8_t* p)
-{
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
 
 // Channel table entry fields.
 uint8_t EntryNumber(const uint8_t* e) { return e[0]; }
 uint8_t EntryRate(const uint8_t* e) { return e[1]; }
 bool EntryPresent(const uint8_t* e) { return e[2] != 0; }
-uint16_t EntryWidth(const uint8_t* e) { return U16(e + 4); }
-uint16_t EntryHeight(const uint8_t* e) { return U16(e + 6); }
+uint16_t EntryWidth(const uint8_t* e) { return LoadLe<uint16_t>(e + 4); }
+uint16_t EntryHeight(const uint8_t* e) { return LoadLe<uint16_t>(e + 6); }
 } // namespace
 
 const CFileReaderV500::Family CFileReaderV500::kFamily{
@@ -88,12 +76,12 @@ bool CFileReaderV500::ReadLayout()
     uint8_t h[kHeaderSize];
     if (file.Read(h, kHeaderSize) != kHeaderSize)
         return false;
-    if (U32(h) != kFileMagic || U32(h + 4) != m_family.versionWord)
+    if (LoadLe<uint32_t>(h) != kFileMagic || LoadLe<uint32_t>(h + 4) != m_family.versionWord)
         return false;
     std::memcpy(m_name, h + 8, sizeof m_name);
-    m_headerDuration = U32(h + 28);
-    m_value32 = U32(h + 32);
-    m_value36 = U32(h + 36);
+    m_headerDuration = LoadLe<uint32_t>(h + 28);
+    m_value32 = LoadLe<uint32_t>(h + 32);
+    m_value36 = LoadLe<uint32_t>(h + 36);
     if (m_family.oldHeader) {
         m_audioFormat = h[42];
         m_channelCount = h[44];
@@ -101,7 +89,7 @@ bool CFileReaderV500::ReadLayout()
     } else {
         m_audioFormat = h[41];
         m_channelCount = h[42];
-        m_deviceType = U16(h + 44);
+        m_deviceType = LoadLe<uint16_t>(h + 44);
     }
     if (m_family.hidesFirstChannel)
         firstChannelHidden = (m_deviceType == 0xF003 || m_deviceType == 0xF007) ? 1 : 0;

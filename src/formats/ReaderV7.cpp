@@ -11,19 +11,6 @@ constexpr uint32_t kRepairEntries = kIndexRegionSize / sizeof(IndexEntry);
 constexpr uint32_t kMaxIndexStep = 2000000;
 constexpr int kProbeHeads = 101;
 constexpr size_t kHeadSize = 18;
-
-uint32_t U32(const uint8_t* p)
-{
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-uint16_t U16(const uint8_t* p)
-{
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
 } // namespace
 
 CFileReaderV700::CFileReaderV700(int ch) : CFileReaderV700(ch, 0x700, 48) {}
@@ -63,11 +50,11 @@ bool CFileReaderV700::ReadLayout()
     uint8_t h[49] = {};
     if (file.Read(h, m_headerSize) != m_headerSize)
         return false;
-    if (U32(h) != kFileMagic || U32(h + 4) != m_versionWord)
+    if (LoadLe<uint32_t>(h) != kFileMagic || LoadLe<uint32_t>(h + 4) != m_versionWord)
         return false;
     std::memcpy(m_name, h + 8, sizeof m_name);
-    m_duration = U32(h + 28);
-    m_value32 = U32(h + 32);
+    m_duration = LoadLe<uint32_t>(h + 28);
+    m_value32 = LoadLe<uint32_t>(h + 32);
     m_audioFormat = h[41];
     m_extraSize = h[43];
     m_codec = m_headerSize > 48 ? h[48] : 0;
@@ -77,8 +64,8 @@ bool CFileReaderV700::ReadLayout()
         return false;
     m_frameRate = d[1];
     m_audioPresent = d[3];
-    m_width = U16(d + 4);
-    m_height = U16(d + 6);
+    m_width = LoadLe<uint16_t>(d + 4);
+    m_height = LoadLe<uint16_t>(d + 6);
     return true;
 }
 
