@@ -51,6 +51,7 @@ CDlgConvert::CDlgConvert(CDayVideo* day, QWidget* parent)
     connect(m_ui->id_1036, &QPushButton::clicked, this, &CDlgConvert::OnBrowseFolder);
     connect(m_ui->id_1013, &QTimeEdit::timeChanged, this, &CDlgConvert::RefreshOutputNames);
     connect(m_ui->id_1014, &QTimeEdit::timeChanged, this, &CDlgConvert::RefreshOutputNames);
+    connect(m_ui->cmb_format, &QComboBox::currentIndexChanged, this, &CDlgConvert::RefreshOutputNames);
 
     m_list->InsertColumn(QString(), 80, listmaths::kKindText, listmaths::kFormatCenter);
     m_list->InsertColumn(QString(), 250, listmaths::kKindText, listmaths::kFormatCenter);
@@ -98,6 +99,8 @@ void CDlgConvert::ApplyLanguageTexts()
     m_ui->id_1026->setText(GetLangText(Lang::ConvertStart));
     m_ui->id_1024->setText(GetLangText(Lang::ConvertStop));
     m_ui->id_2->setText(GetLangText(Lang::ConvertClose));
+    m_ui->lbl_format->setText(GetLangText(Lang::ConvertFormat));
+    m_ui->chk_subtitles->setText(GetLangText(Lang::ConvertSubtitles));
     m_list->SetColumnTitle(kColChannel, GetLangText(Lang::ConvertHeaderChannel));
     m_list->SetColumnTitle(kColFile, GetLangText(Lang::ConvertHeaderFile));
     m_list->SetColumnTitle(kColProgress, GetLangText(Lang::ConvertHeaderProgress));
@@ -110,14 +113,19 @@ void CDlgConvert::UpdateData(bool save)
         m_endTime = QDateTime(kZeroDate, m_ui->id_1014->time());
         m_folder = m_ui->id_1011->text();
         m_duration = m_ui->id_1034->text();
+        m_format = m_ui->cmb_format->currentIndex();
+        m_subtitles = m_ui->chk_subtitles->isChecked();
     } else {
         // Setting the pickers must not come back here through their change signals half-way.
         const QSignalBlocker blockStart(m_ui->id_1013);
         const QSignalBlocker blockEnd(m_ui->id_1014);
+        const QSignalBlocker blockFormat(m_ui->cmb_format);
         m_ui->id_1013->setTime(m_startTime.time());
         m_ui->id_1014->setTime(m_endTime.time());
         m_ui->id_1011->setText(m_folder);
         m_ui->id_1034->setText(m_duration);
+        m_ui->cmb_format->setCurrentIndex(m_format);
+        m_ui->chk_subtitles->setChecked(m_subtitles);
     }
 }
 
@@ -134,7 +142,8 @@ void CDlgConvert::RefreshOutputNames()
     UpdateData(true);
     const int start = SecondOfDay(m_startTime);
     for (int r = 0; m_day && r < m_list->ItemCount(); ++r)
-        m_list->SetItemText(r, kColFile, QString::fromStdString(ExportFileName(m_day->date, start, r)));
+        m_list->SetItemText(r, kColFile,
+                            QString::fromStdString(ExportNameFor(ExportFileName(m_day->date, start, r), Format())));
     m_duration = SpanText(SecondOfDay(m_endTime) - start);
     UpdateData(false);
 }
@@ -155,6 +164,7 @@ void CDlgConvert::OnStart()
     }
     const std::string folder = QFile::encodeName(QDir::fromNativeSeparators(m_folder)).toStdString();
     m_stop = 0;
+    m_job.SetFormat(Format(), m_subtitles);
     const bool started =
         m_job.Start(*m_day, SecondOfDay(m_startTime), SecondOfDay(m_endTime), folder, names);
     QApplication::restoreOverrideCursor();
@@ -164,6 +174,15 @@ void CDlgConvert::OnStart()
     }
     m_ui->id_1026->setEnabled(false);
     m_ui->id_1024->setEnabled(true);
+}
+
+ExportFormat CDlgConvert::Format() const
+{
+    switch (m_format) {
+    case 1: return ExportFormat::Mp4;
+    case 2: return ExportFormat::Mkv;
+    default: return ExportFormat::Avi;
+    }
 }
 
 void CDlgConvert::OnStop()

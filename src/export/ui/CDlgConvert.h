@@ -41,6 +41,8 @@ public:
     QDateTime m_endTime;
     QString m_folder;
     QString m_duration;
+    int m_format = 0;          // the container: 0 AVI, 1 MP4, 2 MKV
+    bool m_subtitles = false;  // an ".srt" beside each file
     std::atomic<int> m_stop{1};   // 1: idle or stopping; 0 while an export runs
 
     // Cancel, Escape and the window's close: the export stops first.
@@ -62,6 +64,7 @@ protected:
 
 private:
     void OnBrowseFolder();
+    ExportFormat Format() const;
     void ApplyLanguageTexts();
 
     Ui::CDlgConvert* m_ui;

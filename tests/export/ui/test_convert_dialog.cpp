@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -156,6 +158,24 @@ TEST_F(ConvertDialog, StartExportsEveryChannelToOneHundred)
         EXPECT_EQ(probe.width, 176);
         EXPECT_GE(probe.videoFrames, 20 * 25 - 1);
     }
+}
+
+TEST_F(ConvertDialog, AnMp4ChoiceRenamesTheRowsAndWritesMp4WithSubtitles)
+{
+    CDlgConvert dlg(Day());
+    dlg.show();
+    SetFolder(dlg, m_out.path());
+    Child<QComboBox>(dlg, "cmb_format")->setCurrentIndex(1);
+    Child<QCheckBox>(dlg, "chk_subtitles")->setChecked(true);
+    for (int r = 0; r < 4; ++r)
+        EXPECT_EQ(dlg.m_list->GetItemText(r, 1), QString("20150601_080000_CH%1.MP4").arg(r + 1));
+    QTest::mouseClick(Child<QPushButton>(dlg, "id_1026"), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return !dlg.Running(); }));
+    EXPECT_EQ(Progress(dlg, 0), "100");
+    const QString file = m_out.filePath("20150601_080000_CH1.MP4");
+    EXPECT_EQ(exporttest::ProbeFile(file.toStdString()).videoCodec, "h264");
+    EXPECT_TRUE(QFile::exists(m_out.filePath("20150601_080000_CH1.srt")));
+    EXPECT_FALSE(QFile::exists(m_out.filePath("20150601_080000_CH1.AVI")));
 }
 
 // Holds the export thread in its first progress report until the dialog is asked to stop.
