@@ -36,6 +36,8 @@ struct LangKey {
     /* the list's context menu */                                                               \
     X(MainMenuExportVideo, "FORM_MAIN", "MENU_EXPORTVIDEO", "Export video")                     \
     X(MainMenuExportGps, "FORM_MAIN", "MENU_EXPORTGPS", "Export GPS track\u2026")               \
+    X(MainGpsNoFix, "FORM_MAIN", "MESSAGE_GPSNOFIX", "This recording holds no GPS position.")     \
+    X(MainGpsSaveFail, "FORM_MAIN", "MESSAGE_GPSSAVEFAIL", "The GPS track could not be saved.")   \
     /* About dialog */                                                                          \
     X(AboutTitle, "FORM_ABOUT", "WINDOW_TITLE", "About")                                        \
     X(AboutCancel, "FORM_ABOUT", "BTN_CANCEL", "Cancel")                                        \

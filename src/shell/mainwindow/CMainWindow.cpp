@@ -421,6 +421,7 @@ void CMainWindow::ShowListMenu(CVListViewEx* list, const QPoint& globalPos)
         list->SelectRow(at.row());
     auto* menu = new QMenu(this);
     menu->addAction(GetLangText(Lang::MainMenuExportVideo))->setData(kCmdListExport);
+    menu->addAction(GetLangText(Lang::MainMenuExportGps))->setData(kCmdListExportGps);
     ExecMenu(menu, globalPos);
 }
 
@@ -437,7 +438,8 @@ void CMainWindow::OnCommand(int id)
         if (currentDay)
             RunConvertDialog(this, currentDay);
         return;
-    case kCmdListExport: {
+    case kCmdListExport:
+    case kCmdListExportGps: {
         // The row the menu was opened on (ShowListMenu selected it): its day, over its span.
         CVListExAdapter* adapter = currentList ? currentList->Adapter() : nullptr;
         const int row = currentList ? currentList->SelectedRow() : -1;
@@ -445,8 +447,10 @@ void CMainWindow::OnCommand(int id)
         if (adapter && row >= 0 && row < adapter->RowCount())
             recording = adapter->RowAt(row).recording;
         CDayVideo* day = recording && recording->parentDay ? recording->parentDay : currentDay;
-        if (day)
+        if (day && id == kCmdListExport)
             RunConvertDialog(this, day, recording);
+        else if (day)
+            RunGpsExportDialog(this, day, recording);
         return;
     }
     case kCmdAbout:

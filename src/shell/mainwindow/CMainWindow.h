@@ -46,6 +46,7 @@ constexpr int kCmdConvert = 40043;
 constexpr int kCmdOption = 40038;
 constexpr int kCmdAbout = 40040;
 constexpr int kCmdListExport = 1001;
+constexpr int kCmdListExportGps = 1002;
 
 class CMainWindow : public QWidget, public IVListExChanged {
     Q_OBJECT

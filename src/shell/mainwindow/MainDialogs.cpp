@@ -3,16 +3,35 @@
 #include "CDlgAbout.h"
 #include "CDlgConvert.h"
 #include "CDlgOption.h"
+#include "DayVideo.h"
 #include "DiskVideo.h"
+#include "GpsTrack.h"
+#include "LangTexts.h"
+#include "TrackFormats.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QSaveFile>
+
+namespace {
+// A recording that runs past midnight counts to the end of its first day.
+void RecordingSpan(const CDiskVideo& recording, int* start, int* end)
+{
+    *start = recording.StartSecondOfDay();
+    const int e = recording.EndSecondOfDay();
+    *end = e >= *start ? e : 86399;
+}
+} // namespace
 
 void RunConvertDialog(QWidget* parent, CDayVideo* day, const CDiskVideo* recording)
 {
     CDlgConvert dlg(day, parent);
     if (recording) {
-        const int start = recording->StartSecondOfDay();
-        const int end = recording->EndSecondOfDay();
-        // A recording that runs past midnight is exported to the end of its first day.
-        dlg.SetTimeRange(start, end >= start ? end : 86399);
+        int start, end;
+        RecordingSpan(*recording, &start, &end);
+        dlg.SetTimeRange(start, end);
     }
     dlg.DoModal();
 }
@@ -27,4 +46,40 @@ void RunAboutDialog(QWidget* parent)
 {
     CDlgAbout dlg(parent);
     dlg.DoModal();
+}
+
+QString SaveGpsTrack(const CDayVideo& day, const CDiskVideo& recording, const QString& path)
+{
+    int start, end;
+    RecordingSpan(recording, &start, &end);
+    GpsTrack track;
+    CollectDayTrack(day, start, end, &track);
+    if (track.points.empty())
+        return GetLangText(Lang::MainGpsNoFix);
+    TrackFormat format = TrackFormat::Gpx;
+    ParseTrackFormat(QFileInfo(path).suffix().toLower().toStdString(), &format);
+    const std::string text = TrackText(track, format);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), qint64(text.size())) != qint64(text.size()) ||
+        !file.commit())
+        return GetLangText(Lang::MainGpsSaveFail);
+    return QString();
+}
+
+void RunGpsExportDialog(QWidget* parent, CDayVideo* day, const CDiskVideo* recording)
+{
+    if (!day || !recording)
+        return;
+    int start, end;
+    RecordingSpan(*recording, &start, &end);
+    const QString name = QString::asprintf("%d%02d%02d_%02d%02d%02d.gpx", PackedYear(day->date), PackedMonth(day->date),
+                                           PackedDay(day->date), start / 3600, start / 60 % 60, start % 60);
+    const QString proposed = QDir::home().filePath(name);
+    const QString path = QFileDialog::getSaveFileName(parent, GetLangText(Lang::MainMenuExportGps), proposed,
+                                                      "GPX (*.gpx);;KML (*.kml);;CSV (*.csv)");
+    if (path.isEmpty())
+        return;
+    const QString error = SaveGpsTrack(*day, *recording, path);
+    if (!error.isEmpty())
+        QMessageBox::warning(parent, "Vidorra", error);
 }

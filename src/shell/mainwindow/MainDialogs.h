@@ -1,13 +1,19 @@
-// The dialogs the main window's menus open (Convert, Option, About).
+// The dialogs the main window's menus open (Convert, GPS track, Option, About).
 #pragma once
 
 class CDayVideo;
 class CDiskVideo;
+class QString;
 class QWidget;
 
 // Exports the day's channels; returns when the dialog closes. With a recording the range is
 // that recording's start and end instead of the whole day.
 void RunConvertDialog(QWidget* parent, CDayVideo* day, const CDiskVideo* recording = nullptr);
+// Asks for a file name and saves the recording's GPS track there (its span of its day).
+void RunGpsExportDialog(QWidget* parent, CDayVideo* day, const CDiskVideo* recording);
+// Saves that track to `path` in the format its ending names (.kml, .csv; GPX otherwise).
+// Empty on success, else the text to show.
+QString SaveGpsTrack(const CDayVideo& day, const CDiskVideo& recording, const QString& path);
 // True when the dialog ended with OK (settings may have changed).
 bool RunOptionDialog(QWidget* parent);
 void RunAboutDialog(QWidget* parent);

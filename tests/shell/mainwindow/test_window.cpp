@@ -5,10 +5,12 @@
 #include "CVideoDraw.h"
 #include "CVideoGroup.h"
 #include "CVideoPort.h"
+#include "MainDialogs.h"
 #include "Skins.h"
 #include "WindowFixture.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QMenu>
 #include <QSlider>
 #include <QTest>
@@ -101,6 +103,28 @@ TEST_F(MainWindowTest, ImportSelectsTheNewestDayAndListsItsRecordingsInStartOrde
     RunFor(700);
     EXPECT_EQ(alarms->Adapter()->RowCount(), 3);
     EXPECT_EQ(fixes->Adapter()->RowCount(), 0);
+}
+
+TEST_F(MainWindowTest, TheListMenuSavesARowsGpsTrackInTheFormatItsNameSays)
+{
+    Import(*w, g_days);
+    ASSERT_TRUE(RunUntil([&] { return all->Adapter()->RowAt(0).recording->durationSec > 0; }, 20000));
+    CDiskVideo* recording = all->Adapter()->RowAt(0).recording;
+    const std::string folder = FreshFolder("gpstrack");
+    const QString csv = QString::fromStdString(folder + "/track.csv");
+    ASSERT_EQ(SaveGpsTrack(*w->CurrentDay(), *recording, csv), QString());
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().trimmed().split('\n');
+    EXPECT_GE(lines.size(), 3);   // a header row and a fix a second
+    EXPECT_TRUE(lines[0].toLower().contains("latitude"));
+    const QString gpx = QString::fromStdString(folder + "/track.gpx");
+    ASSERT_EQ(SaveGpsTrack(*w->CurrentDay(), *recording, gpx), QString());
+    QFile g(gpx);
+    ASSERT_TRUE(g.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(g.readAll().contains("<gpx"));
+    EXPECT_EQ(SaveGpsTrack(*w->CurrentDay(), *recording, QString::fromStdString(folder + "/no/such/folder/t.gpx")),
+              QStringLiteral("The GPS track could not be saved."));
 }
 
 TEST_F(MainWindowTest, DayMenuListsDaysInOrderWithTheCheckMarkOnTheCurrentDay)
