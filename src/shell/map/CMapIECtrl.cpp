@@ -4,6 +4,7 @@
 #include "GpsSnapshot.h"
 #include "MapPage.h"
 
+#include <QEvent>
 #include <QFileInfo>
 #include <QTimer>
 #include <QUrl>
@@ -56,6 +57,7 @@ CMapIECtrl::CMapIECtrl(QWidget* parent)
     s->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
     setPage(m_page);
     setContextMenuPolicy(Qt::NoContextMenu);
+    PrimeSurface();
 
     connect(m_page, &QWebEnginePage::loadStarted, this, &CMapIECtrl::OnLoadStarted);
     connect(m_page, &QWebEnginePage::loadFinished, this, &CMapIECtrl::OnLoadFinished);
@@ -69,6 +71,25 @@ CMapIECtrl::~CMapIECtrl()
     m_page = nullptr;
     delete m_profile;
     m_profile = nullptr;
+}
+
+void CMapIECtrl::PrimeSurface()
+{
+    // The view makes its drawing surface at its first load, and in a window of its own that surface
+    // must exist before the window shows, or the map stays blank. The main window takes this control
+    // out of its parent to embed it as a window (a browser in the same window as the video panes
+    // would blank those), so the first, blank load comes as soon as the control is a window.
+    if (m_primed || !isWindow() || !m_page)
+        return;
+    m_primed = true;
+    m_page->load(QUrl(QStringLiteral("about:blank")));
+}
+
+bool CMapIECtrl::event(QEvent* e)
+{
+    if (e->type() == QEvent::ParentChange)
+        PrimeSurface();
+    return QWebEngineView::event(e);
 }
 
 void CMapIECtrl::SetPage(const QString& address, int mapKind)
@@ -108,7 +129,7 @@ void CMapIECtrl::OnLoadStarted()
 
 void CMapIECtrl::OnLoadFinished(bool ok)
 {
-    if (ok)
+    if (ok && m_page->url() != QUrl(QStringLiteral("about:blank")))
         Probe(0);
 }
 

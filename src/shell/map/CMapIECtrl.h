@@ -68,7 +68,11 @@ signals:
     // A freshly loaded page is ready and the calls kept for it have been made.
     void PageReady();
 
+protected:
+    bool event(QEvent* e) override;
+
 private:
+    void PrimeSurface();
     bool Deliver(const ScriptCall& call);
     void Record(const ScriptCall& call);
     void OnLoadStarted();
@@ -85,6 +89,7 @@ private:
     int m_mapKind = 0;
     int m_convertKind = 0;
 
+    bool m_primed = false;          // the blank first load made
     bool m_ready = false;
     unsigned m_generation = 0;      // which load the page's answers belong to
     QSet<QString> m_functions;      // the functions the ready page defines
