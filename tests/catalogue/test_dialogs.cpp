@@ -131,8 +131,11 @@ TEST(DlgImport, BrowseReplacesTheTextAndCancellingKeepsIt)
     OnNextModal([picked](QWidget* m) {
         auto* fd = qobject_cast<QFileDialog*>(m);
         ASSERT_NE(fd, nullptr);
+        // The typed name decides, not the view's selection (its folder model fills in later).
         fd->setDirectory(picked);
-        fd->selectFile(picked);
+        auto* name = fd->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(picked);
         QMetaObject::invokeMethod(fd, "accept");
     });
     QTest::mouseClick(Child<QPushButton>(dlg, "id_1035"), Qt::LeftButton);
