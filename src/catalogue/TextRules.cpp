@@ -1,5 +1,7 @@
 #include "TextRules.h"
 
+#include "Utf8.h"
+
 namespace {
 template <typename C> std::vector<std::basic_string<C>> Split(std::basic_string_view<C> text, C sep)
 {
@@ -115,21 +117,7 @@ std::string ToUtf8(std::u16string_view s)
             out += char(cp - 0xDC00);  // a byte kept from an invalid sequence
             continue;
         }
-        if (cp < 0x80) {
-            out += char(cp);
-        } else if (cp < 0x800) {
-            out += char(0xC0 | (cp >> 6));
-            out += char(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += char(0xE0 | (cp >> 12));
-            out += char(0x80 | ((cp >> 6) & 0x3F));
-            out += char(0x80 | (cp & 0x3F));
-        } else {
-            out += char(0xF0 | (cp >> 18));
-            out += char(0x80 | ((cp >> 12) & 0x3F));
-            out += char(0x80 | ((cp >> 6) & 0x3F));
-            out += char(0x80 | (cp & 0x3F));
-        }
+        AppendUtf8(out, uint32_t(cp));
     }
     return out;
 }

@@ -3,6 +3,7 @@
 // (XmlDoctype.cpp).
 #pragma once
 
+#include "Utf8.h"
 #include "XmlReader.h"
 
 #include <algorithm>
@@ -24,25 +25,6 @@ inline bool IsNameStart(char c)
 inline bool IsNameChar(char c)
 {
     return IsNameStart(c) || IsDigit(static_cast<unsigned char>(c)) || c == '-' || c == '.';
-}
-// Standard UTF-8 of a Unicode scalar value (one to four bytes).
-inline void AppendUtf8(std::string& out, uint32_t cp)
-{
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
 }
 inline bool StartsWith(std::string_view in, size_t at, std::string_view prefix)
 {
