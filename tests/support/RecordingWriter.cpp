@@ -30,37 +30,6 @@ bool InTable(const Recording& rec, const Record& r, size_t p)
     return OneFilePerChannel(rec.version) ? p == 1 : r.channel == p;
 }
 
-// Appends the records in the version's head form; `base` is the file offset of the first.
-// Returns each record's head position.
-std::vector<uint64_t> AppendRecords(const Recording& rec, uint64_t base, std::vector<uint8_t>& out)
-{
-    HeadForm form = FormFor(rec.version);
-    size_t headSize = HeadFormSize(form);
-    std::vector<uint64_t> positions;
-    for (const Record& r : rec.records) {
-        out.insert(out.end(), r.strayBefore.begin(), r.strayBefore.end());
-        positions.push_back(base + out.size());
-        FrameHead h{};
-        h.magic = r.badMagic ? 0x55667789u : kRecordMagic;
-        h.magic2 = kRecordMagic2;
-        // 7.00 and 8.00 store the kind alone; the others kind and channel nibbles.
-        h.type = OneFilePerChannel(rec.version) ? r.kind : uint8_t((r.kind << 4) | (r.channel & 0x0F));
-        h.keyFrame = r.key;
-        h.length = r.lengthField ? *r.lengthField : uint32_t(r.payload.size());
-        h.timestamp = r.time;
-        uint8_t raw[24];
-        UnmapHead(form, h, raw);
-        out.insert(out.end(), raw, raw + headSize);
-        out.insert(out.end(), r.payload.begin(), r.payload.end());
-    }
-    if (rec.endMarker) {
-        std::vector<uint8_t> marker(headSize, 0);
-        std::memset(marker.data(), 0x88, 8);
-        out.insert(out.end(), marker.begin(), marker.end());
-    }
-    return positions;
-}
-
 // The index table at position p: as given, else one entry per key picture of that channel.
 std::vector<IndexEntry> TableFor(const Recording& rec, size_t p, const std::vector<uint64_t>& positions)
 {
@@ -168,6 +137,36 @@ std::vector<uint8_t> BuildOneChannel(const Recording& rec)
     return out;
 }
 } // namespace
+
+std::vector<uint64_t> AppendRecords(const Recording& rec, uint64_t base, std::vector<uint8_t>& out)
+{
+    HeadForm form = FormFor(rec.version);
+    size_t headSize = HeadFormSize(form);
+    // 1.20, 7.00 and 8.00 store the kind alone; the others kind and channel nibbles.
+    const bool kindAlone = rec.version < 0x300 || OneFilePerChannel(rec.version);
+    std::vector<uint64_t> positions;
+    for (const Record& r : rec.records) {
+        out.insert(out.end(), r.strayBefore.begin(), r.strayBefore.end());
+        positions.push_back(base + out.size());
+        FrameHead h{};
+        h.magic = r.badMagic ? 0x55667789u : kRecordMagic;
+        h.magic2 = kRecordMagic2;
+        h.type = kindAlone ? r.kind : uint8_t((r.kind << 4) | (r.channel & 0x0F));
+        h.keyFrame = r.key;
+        h.length = r.lengthField ? *r.lengthField : uint32_t(r.payload.size());
+        h.timestamp = r.time;
+        uint8_t raw[24];
+        UnmapHead(form, h, raw);
+        out.insert(out.end(), raw, raw + headSize);
+        out.insert(out.end(), r.payload.begin(), r.payload.end());
+    }
+    if (rec.endMarker) {
+        std::vector<uint8_t> marker(headSize, 0);
+        std::memset(marker.data(), 0x88, 8);
+        out.insert(out.end(), marker.begin(), marker.end());
+    }
+    return positions;
+}
 
 HeadForm FormFor(uint32_t version)
 {

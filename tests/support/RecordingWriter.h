@@ -70,6 +70,9 @@ HeadForm FormFor(uint32_t version);
 // Both leave `tail` and `truncateTo` alone: Build applies them for every version.
 std::vector<uint8_t> BuildNew(const Recording& rec);
 std::vector<uint8_t> BuildOld(const Recording& rec);
+// Appends the records in the version's head form (and the end-of-records marker when asked);
+// `base` is the file offset of what `out` holds first. Returns each record's head position.
+std::vector<uint64_t> AppendRecords(const Recording& rec, uint64_t base, std::vector<uint8_t>& out);
 // The side-file bytes of a 3.00 recording (RecordingWriterOld.cpp).
 std::vector<uint8_t> BuildSideFile(const Recording& rec);
 

@@ -30,32 +30,6 @@ size_t KeyPictureCount(const Recording& rec)
     return size_t(std::count_if(rec.records.begin(), rec.records.end(), IsKeyPicture));
 }
 
-// Appends the records; 1.20 stores the kind alone in the type byte, the others kind and channel.
-// Returns each record's head position (`base` is the file offset of out[0]).
-std::vector<uint64_t> AppendOldRecords(const Recording& rec, uint64_t base, std::vector<uint8_t>& out)
-{
-    const HeadForm form = FormFor(rec.version);
-    const size_t headSize = HeadFormSize(form);
-    const bool kindAlone = rec.version < 0x300;
-    std::vector<uint64_t> positions;
-    for (const Record& r : rec.records) {
-        out.insert(out.end(), r.strayBefore.begin(), r.strayBefore.end());
-        positions.push_back(base + out.size());
-        FrameHead h{};
-        h.magic = r.badMagic ? 0x55667789u : kRecordMagic;
-        h.magic2 = kRecordMagic2;
-        h.type = kindAlone ? r.kind : uint8_t((r.kind << 4) | (r.channel & 0x0F));
-        h.keyFrame = r.key;
-        h.length = r.lengthField ? *r.lengthField : uint32_t(r.payload.size());
-        h.timestamp = r.time;
-        uint8_t raw[24];
-        UnmapHead(form, h, raw);
-        out.insert(out.end(), raw, raw + headSize);
-        out.insert(out.end(), r.payload.begin(), r.payload.end());
-    }
-    return positions;
-}
-
 // The index as given, else one entry per key picture (time stamp, head position).
 std::vector<IndexEntry> IndexFor(const Recording& rec, const std::vector<uint64_t>& positions)
 {
@@ -119,7 +93,7 @@ std::vector<uint8_t> BuildV4(const Recording& rec)
     const size_t entries = TheChannel(rec).index ? TheChannel(rec).index->size() : KeyPictureCount(rec);
     const uint64_t recordsAt = kOldHeader + entries * sizeof(IndexEntry);
     std::vector<uint8_t> records;
-    std::vector<uint64_t> positions = AppendOldRecords(rec, recordsAt, records);
+    std::vector<uint64_t> positions = AppendRecords(rec, recordsAt, records);
 
     std::vector<uint8_t> out = Header(rec);
     Put<uint32_t>(out, 45, rec.indexCount ? *rec.indexCount : uint32_t(entries));
@@ -132,7 +106,7 @@ std::vector<uint8_t> BuildV4(const Recording& rec)
 std::vector<uint8_t> BuildV1V3(const Recording& rec)
 {
     std::vector<uint8_t> out = Header(rec);
-    std::vector<uint64_t> positions = AppendOldRecords(rec, 0, out);
+    std::vector<uint64_t> positions = AppendRecords(rec, 0, out);
     if (!rec.headerIndex && !rec.trailer)
         return out;
     std::vector<IndexEntry> index = IndexFor(rec, positions);
@@ -162,7 +136,7 @@ std::vector<uint8_t> BuildSideFile(const Recording& rec)
 {
     // Head positions as the file has them: the records start right after the header.
     std::vector<uint8_t> scratch;
-    std::vector<uint64_t> positions = AppendOldRecords(rec, kOldHeader, scratch);
+    std::vector<uint64_t> positions = AppendRecords(rec, kOldHeader, scratch);
     std::vector<uint8_t> out;
     AppendEntries(out, IndexFor(rec, positions));
     return out;
