@@ -102,6 +102,9 @@ private:
     bool ReadPassFast();
     bool ReadPassReverse();
     bool ReadStepFast(CVideoPort* port);
+    bool ReadStepNormal(CVideoPort* port);
+    // One pass: `step` for every open pane under the read lock; false when a step ends playback.
+    bool ReadPassWith(bool (CVideoGroup::*step)(CVideoPort*));
     bool ReadStepReverse(CVideoPort* port);
     bool PushAudio(CxMemUnit* unit);
     CxMemUnit* PopAudio();

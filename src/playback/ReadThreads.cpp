@@ -143,38 +143,21 @@ void CVideoGroup::PlayAudioUnit(const CxMemUnit* unit)
 
 // ---- passes and steps -------------------------------------------------------------------------
 
-bool CVideoGroup::ReadPass()
+bool CVideoGroup::ReadPassWith(bool (CVideoGroup::*step)(CVideoPort*))
 {
     CxLockGuard g(m_readLock);
     if (!m_openDay.load())
         return true;
     for (CVideoPort* p : m_ports)
-        if (p->entry && !ReadStep(p, false))
+        if (p->entry && !(this->*step)(p))
             return false;
     return true;
 }
 
-bool CVideoGroup::ReadPassFast()
-{
-    CxLockGuard g(m_readLock);
-    if (!m_openDay.load())
-        return true;
-    for (CVideoPort* p : m_ports)
-        if (p->entry && !ReadStepFast(p))
-            return false;
-    return true;
-}
-
-bool CVideoGroup::ReadPassReverse()
-{
-    CxLockGuard g(m_readLock);
-    if (!m_openDay.load())
-        return true;
-    for (CVideoPort* p : m_ports)
-        if (p->entry && !ReadStepReverse(p))
-            return false;
-    return true;
-}
+bool CVideoGroup::ReadPass() { return ReadPassWith(&CVideoGroup::ReadStepNormal); }
+bool CVideoGroup::ReadPassFast() { return ReadPassWith(&CVideoGroup::ReadStepFast); }
+bool CVideoGroup::ReadPassReverse() { return ReadPassWith(&CVideoGroup::ReadStepReverse); }
+bool CVideoGroup::ReadStepNormal(CVideoPort* p) { return ReadStep(p, false); }
 
 bool CVideoGroup::ReadStep(CVideoPort* p, bool forced)
 {
