@@ -26,6 +26,7 @@
 class CDayVideo;
 class CDiskVideo;
 class CVideoPort;
+class CxFileReader;
 
 // Posted to the owner when the recording ends (never after Stop).
 constexpr int WM_PLAYBACK_END = 0x8401;
@@ -106,6 +107,9 @@ private:
     // One pass: `step` for every open pane under the read lock; false when a step ends playback.
     bool ReadPassWith(bool (CVideoGroup::*step)(CVideoPort*));
     bool ReadStepReverse(CVideoPort* port);
+    // Steps the reader in `direction` until a picture, which goes to the pane's queue (GPS fixes
+    // on the way are taken); false at the end.
+    bool StepToPicture(CVideoPort* port, CxFileReader* reader, int direction);
     bool PushAudio(CxMemUnit* unit);
     CxMemUnit* PopAudio();
     void ClearAudioQueue();

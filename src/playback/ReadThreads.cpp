@@ -250,24 +250,7 @@ bool CVideoGroup::ReadStepFast(CVideoPort* p)
     }
     if (!p->isMaster.load() && m_masterTimestamp.load() < p->lastTimestamp.load())
         return true;
-    const int direction = m_keyFrameMode.load() ? 1 : 0;
-    for (;;) {
-        CxMemUnit* unit = nullptr;
-        if (!r->StepFrame(direction, &unit, 0)) {
-            delete unit;
-            return false;
-        }
-        if (!unit)
-            continue;
-        const int kind = unit->Head()->Kind();
-        if (kind == kKindVideo) {
-            p->draw->PushUnit(unit);
-            return true;
-        }
-        if (kind == kKindGps)
-            TakeGps(unit);
-        delete unit;
-    }
+    return StepToPicture(p, r, m_keyFrameMode.load() ? 1 : 0);
 }
 
 bool CVideoGroup::ReadStepReverse(CVideoPort* p)
@@ -284,9 +267,14 @@ bool CVideoGroup::ReadStepReverse(CVideoPort* p)
     }
     if (!p->isMaster.load() && m_masterTimestamp.load() > p->lastTimestamp.load())
         return true;
+    return StepToPicture(p, r, -1);
+}
+
+bool CVideoGroup::StepToPicture(CVideoPort* p, CxFileReader* r, int direction)
+{
     for (;;) {
         CxMemUnit* unit = nullptr;
-        if (!r->StepFrame(-1, &unit, 0)) {
+        if (!r->StepFrame(direction, &unit, 0)) {
             delete unit;
             return false;
         }
