@@ -3,6 +3,7 @@
 // waiting while the event loop runs.
 #pragma once
 
+#include "EventLoopWait.h"
 #include "CVideoGroup.h"
 #include "PlayTarget.h"
 #include "SampleRecordings.h"
@@ -37,9 +38,3 @@ protected:
     bool event(QEvent* e) override;
 };
 
-// Runs the event loop until `done` holds or `limitMs` passes; returns `done()`.
-bool RunUntil(const std::function<bool()>& done, int limitMs);
-// Runs the event loop for `ms`.
-void RunFor(int ms);
-// True when the windows are real X11 windows that SDL can draw on.
-bool HaveRealWindows();

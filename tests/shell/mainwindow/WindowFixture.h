@@ -2,6 +2,7 @@
 // window made as the program makes it, and waiting while the event loop runs.
 #pragma once
 
+#include "EventLoopWait.h"
 #include "SampleRecordings.h"
 
 #include <functional>
@@ -22,6 +23,3 @@ std::unique_ptr<CMainWindow> MakeWindow();
 // Imports the folder as the import dialog would with "all time".
 void Import(CMainWindow& w, const std::string& folder);
 
-bool RunUntil(const std::function<bool()>& done, int limitMs);
-void RunFor(int ms);
-bool HaveRealWindows();
