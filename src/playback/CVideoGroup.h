@@ -104,6 +104,8 @@ private:
     bool ReadPassReverse();
     bool ReadStepFast(CVideoPort* port);
     bool ReadStepNormal(CVideoPort* port);
+    // Whether an alarm playback has passed its end second (backwards: gone below its start).
+    bool LeftAlarmRange(CVideoPort* port, bool backwards);
     // One pass: `step` for every open pane under the read lock; false when a step ends playback.
     bool ReadPassWith(bool (CVideoGroup::*step)(CVideoPort*));
     bool ReadStepReverse(CVideoPort* port);

@@ -157,6 +157,17 @@ bool CVideoGroup::ReadPassWith(bool (CVideoGroup::*step)(CVideoPort*))
 bool CVideoGroup::ReadPass() { return ReadPassWith(&CVideoGroup::ReadStepNormal); }
 bool CVideoGroup::ReadPassFast() { return ReadPassWith(&CVideoGroup::ReadStepFast); }
 bool CVideoGroup::ReadPassReverse() { return ReadPassWith(&CVideoGroup::ReadStepReverse); }
+bool CVideoGroup::LeftAlarmRange(CVideoPort* p, bool backwards)
+{
+    if (!p->alarmRange)
+        return false;
+    CxFileReader* first = FirstReader(p);
+    if (!first)
+        return false;
+    const uint32_t second = uint32_t(first->GetCurrentSecond());
+    return backwards ? second < p->alarmRange->start / 1000 : second >= p->alarmRange->end / 1000;
+}
+
 bool CVideoGroup::ReadStepNormal(CVideoPort* p) { return ReadStep(p, false); }
 
 bool CVideoGroup::ReadStep(CVideoPort* p, bool forced)
@@ -166,11 +177,8 @@ bool CVideoGroup::ReadStep(CVideoPort* p, bool forced)
         return true;
     if (!p->draw->QueueHasRoom())
         return true;
-    if (p->alarmRange) {
-        CxFileReader* first = FirstReader(p);
-        if (first && uint32_t(first->GetCurrentSecond()) >= p->alarmRange->end / 1000)
-            return false;
-    }
+    if (LeftAlarmRange(p, false))
+        return false;
     const bool master = p->isMaster.load();
     if (!master && !forced && m_masterTimestamp.load() < p->lastTimestamp.load())
         return true;   // ahead of the master: wait a turn
@@ -243,11 +251,8 @@ bool CVideoGroup::ReadStepFast(CVideoPort* p)
         return true;
     if (!p->draw->QueueHasRoom())
         return true;
-    if (p->alarmRange) {
-        CxFileReader* first = FirstReader(p);
-        if (first && uint32_t(first->GetCurrentSecond()) >= p->alarmRange->end / 1000)
-            return false;
-    }
+    if (LeftAlarmRange(p, false))
+        return false;
     if (!p->isMaster.load() && m_masterTimestamp.load() < p->lastTimestamp.load())
         return true;
     return StepToPicture(p, r, m_keyFrameMode.load() ? 1 : 0);
@@ -260,11 +265,8 @@ bool CVideoGroup::ReadStepReverse(CVideoPort* p)
         return true;
     if (!p->draw->QueueHasRoom())
         return true;
-    if (p->alarmRange) {
-        CxFileReader* first = FirstReader(p);
-        if (first && uint32_t(first->GetCurrentSecond()) < p->alarmRange->start / 1000)
-            return false;
-    }
+    if (LeftAlarmRange(p, true))
+        return false;
     if (!p->isMaster.load() && m_masterTimestamp.load() > p->lastTimestamp.load())
         return true;
     return StepToPicture(p, r, -1);
