@@ -91,6 +91,24 @@ std::string TrackTimeText(const TrackPoint& p)
     return buf;
 }
 
+std::string PlainText(const std::string& bytes)
+{
+    std::string out;
+    for (size_t i = 0; i < bytes.size();) {
+        uint32_t cp = 0;
+        const size_t n = Utf8Sequence(bytes, i, &cp);
+        if (n == 0) {
+            out += "\xEF\xBF\xBD";
+            ++i;
+            continue;
+        }
+        if (cp >= 0x20 && cp != 0x7F && cp != 0xFFFE && cp != 0xFFFF)
+            out.append(bytes, i, n);
+        i += n;
+    }
+    return out;
+}
+
 std::string XmlText(const std::string& bytes)
 {
     std::string out;

@@ -23,5 +23,8 @@ std::string TrackTimeText(const TrackPoint& p);
 // Text that may be any bytes made safe for XML: invalid UTF-8 becomes U+FFFD, control
 // characters other than tab and line ends are dropped, and & < > " ' are escaped.
 std::string XmlText(const std::string& bytes);
+// Text that may be any bytes as plain UTF-8 for labels: invalid UTF-8 becomes U+FFFD and control
+// characters are dropped.
+std::string PlainText(const std::string& bytes);
 // A number with `decimals` places in the C locale's form (one definition, with the map's scripts).
 std::string FixedText(double value, int decimals);
