@@ -128,7 +128,8 @@ GpsRecord ConvertGps(const uint8_t* raw, size_t rawLength)
 {
     // Fields past the end of a short payload read as zero bytes.
     uint8_t r[kRawGpsSize] = {};
-    std::memcpy(r, raw, rawLength < kRawGpsSize ? rawLength : kRawGpsSize);
+    if (raw && rawLength)
+        std::memcpy(r, raw, rawLength < kRawGpsSize ? rawLength : kRawGpsSize);
 
     GpsRecord g{};
     g.status = r[17];

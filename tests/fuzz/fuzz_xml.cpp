@@ -1,11 +1,16 @@
-// A mutation fuzzer for the XML reader: mutates the shipped language files and a few documents
-// full of declarations, parses each result and checks the links of what was built.
-// Usage: fuzz_xml_reader [ITERATIONS] [SEED]. Exit status 0 when every check held.
+// The XML reader and the language texts read through it: each input is parsed and the links of
+// what was built are checked; as a language file it is then loaded and looked up.
 //
-// Built with -DVIDORRA_LIBFUZZER the same checks become a libFuzzer target (clang only), e.g.
-//   clang++ -std=c++20 -DVIDORRA_LIBFUZZER -fsanitize=fuzzer,address,undefined
-//     -Isrc/shell/xml src/shell/xml/*.cpp tests/shell/fuzz_xml_reader.cpp -o xml_fuzzer
+// Two drivers share the checks. Built with -DVIDORRA_LIBFUZZER it is the libFuzzer target
+// fuzz_xml; otherwise it is a mutation fuzzer of its own (fuzz_xml_reader [ITERATIONS] [SEED],
+// exit status 0 when every check held) that mutates the shipped language files and a few
+// documents full of declarations, and runs in every build's test suite.
 #include "XmlReader.h"
+
+#ifdef VIDORRA_LIBFUZZER
+#include "FuzzSupport.h"
+#include "LangTexts.h"
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -128,6 +133,13 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
     auto doc = XmlParseText(std::string(reinterpret_cast<const char*>(data), size));
     if (!doc || !CheckTree(*doc))
         std::abort();
+    static fuzz::ScratchFile file("language.lng");
+    if (!fuzz::WriteWhole(file.Path(), data, size))
+        std::abort();
+    if (LoadLanguageFile(QString::fromStdString(file.Path()))) {
+        (void)GetLangText("FORM_MAIN", "TYPE_NORMAL", QStringLiteral("Normal"));
+        (void)GetLangText("FORM_DATA", "", QString());
+    }
     return 0;
 }
 #else
