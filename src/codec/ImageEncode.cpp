@@ -20,9 +20,11 @@ bool EndsWith(const std::string& path, const char* ext)
                       [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
 }
 
-// Fills a frame of the encoder's layout from the planes; false when that cannot be done.
-bool FillFrame(const YuvPlanes& p, AVPixelFormat format, AVFrame* frame)
+} // namespace
+
+bool FillPictureFrame(const YuvPlanes& p, int pixelFormat, AVFrame* frame)
 {
+    const AVPixelFormat format = AVPixelFormat(pixelFormat);
     frame->format = format;
     frame->width = p.width;
     frame->height = p.height;
@@ -58,6 +60,8 @@ bool FillFrame(const YuvPlanes& p, AVPixelFormat format, AVFrame* frame)
     return true;
 }
 
+namespace {
+
 std::vector<uint8_t> Encode(const YuvPlanes& p, AVCodecID id, AVPixelFormat format)
 {
     std::vector<uint8_t> out;
@@ -79,7 +83,7 @@ std::vector<uint8_t> Encode(const YuvPlanes& p, AVCodecID id, AVPixelFormat form
             ctx->global_quality = FF_QP2LAMBDA * 2;
             ctx->color_range = AVCOL_RANGE_JPEG;
         }
-        if (avcodec_open2(ctx, codec, nullptr) == 0 && FillFrame(p, format, frame)) {
+        if (avcodec_open2(ctx, codec, nullptr) == 0 && FillPictureFrame(p, format, frame)) {
             if (id == AV_CODEC_ID_MJPEG)
                 frame->quality = ctx->global_quality;
             if (avcodec_send_frame(ctx, frame) == 0 && avcodec_send_frame(ctx, nullptr) == 0 &&

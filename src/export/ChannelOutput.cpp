@@ -5,6 +5,9 @@
 #include <cstdio>
 
 namespace {
+// A fix older than this (seconds of the recording) is no longer shown in the band.
+constexpr int64_t kBandFixSeconds = 2;
+
 bool WriteText(const std::string& path, const std::string& text)
 {
     std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -62,6 +65,18 @@ CChannelOutput::~CChannelOutput()
     Finish();
 }
 
+void CChannelOutput::SetOverlay(int channel)
+{
+    m_overlay = m_format != ExportFormat::Avi;
+    m_channel = channel;
+}
+
+PictureFacts CChannelOutput::BandFacts(int64_t localSecond) const
+{
+    const bool fresh = m_fixSecond >= 0 && localSecond - m_fixSecond <= kBandFixSeconds && localSecond >= m_fixSecond;
+    return MakePictureFacts(localSecond, fresh ? &m_fix : nullptr, m_vehicle, m_channel);
+}
+
 const std::vector<std::string>& CChannelOutput::Files() const
 {
     return m_avi ? m_avi->Files() : m_files;
@@ -92,6 +107,11 @@ bool CChannelOutput::OpenMedia()
     }
     m_files.push_back(path);
     m_media->Describe(MuxerVideoOf(m_video), m_audio);
+    if (m_overlay) {
+        m_burn = std::make_unique<CBurnedVideo>(m_media.get(), m_audio);
+        if (!m_burn->Describe(m_video, &m_error))
+            return false;
+    }
     return true;
 }
 
@@ -99,11 +119,27 @@ bool CChannelOutput::FinishMedia()
 {
     if (!m_media)
         return true;
-    bool ok = m_media->Close();
-    if (!ok)
+    bool ok = true;
+    if (m_burn) {
+        std::string error;
+        ok = m_burn->Finish(&error);
+        if (!ok)
+            m_error = error;
+        m_burn.reset();
+    }
+    if (!m_media->Close() && ok) {
+        ok = false;
         m_error = m_media->Error();
+    }
     const bool written = m_media->Written();
     m_media.reset();
+    if (!ok && written && m_overlay) {
+        // A picture stream cut short by a failed encoder or a full disk is no evidence: no file.
+        std::remove(m_files.back().c_str());
+        m_files.pop_back();
+        m_srt = CSrtTrack();
+        return false;
+    }
     if (!written) {
         // Nothing of the range was in this channel: no file, nothing lost.
         m_files.pop_back();
@@ -142,10 +178,23 @@ bool CChannelOutput::Describe(const VideoDescription& video)
     }
     if (!m_media)
         return false;
+    if (m_burn)
+        return DescribeBurned(video);
     if (video == m_video || m_media->VideoFrames() == 0) {
         m_video = video;
         m_media->Describe(MuxerVideoOf(video), m_audio);
         m_media->Continue();
+        return true;
+    }
+    m_video = video;
+    return FinishMedia() && OpenMedia();
+}
+
+bool CChannelOutput::DescribeBurned(const VideoDescription& video)
+{
+    // Pictures of the same kind follow on in the same file; another kind starts the next file.
+    if (video == m_video) {
+        m_burn->Continue();
         return true;
     }
     m_video = video;
@@ -165,6 +214,13 @@ bool CChannelOutput::PutVideo(const uint8_t* data, uint32_t length, bool keyFram
             return false;
         const double fps = m_video.fps > 0 ? m_video.fps : 25.0;
         fileMs = int64_t(double(m_aviFrames++) * 1000.0 / fps);
+    } else if (m_burn) {
+        m_lastLocal = localSecond;
+        if (!m_burn->PutVideo(data, length, timeMs, BandFacts(localSecond), &m_error))
+            return false;
+        if (m_media->VideoFrames() == 0)
+            return true;
+        fileMs = m_media->LastVideoMs();
     } else {
         if (!m_media || !m_media->PutVideo(data, length, keyFrame, timeMs)) {
             if (m_media)
@@ -193,6 +249,8 @@ bool CChannelOutput::PutAudio(const uint8_t* data, uint32_t length)
     }
     if (!m_media)
         return false;
+    if (m_burn)
+        return m_burn->PutAudio(reinterpret_cast<const int16_t*>(data), length / 2, &m_error);
     const bool ok = m_media->PutAudio(reinterpret_cast<const int16_t*>(data), length / 2);
     if (!ok)
         m_error = m_media->Error();
@@ -201,6 +259,8 @@ bool CChannelOutput::PutAudio(const uint8_t* data, uint32_t length)
 
 void CChannelOutput::PutFix(const TrackPoint& point)
 {
+    m_fix = point;
+    m_fixSecond = m_lastLocal;
     if (m_subtitles)
         m_srt.Fix(point);
 }

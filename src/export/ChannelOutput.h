@@ -1,9 +1,11 @@
 // The output of one exported channel in the format chosen: AVI (the row's file and its
 // continuation files at the size limit), MP4 or Matroska (one file, continued in the next when
 // the video's codec, size or rate changes between recordings), each with an optional ".srt"
-// beside every file it writes.
+// beside every file it writes. With the overlay on, MP4 and Matroska pictures are decoded, get
+// the band of facts burned in and are coded again (CBurnedVideo).
 #pragma once
 
+#include "BurnedVideo.h"
 #include "ChannelAvi.h"
 #include "ExportFormat.h"
 #include "GpsTrack.h"
@@ -22,6 +24,12 @@ public:
     ~CChannelOutput();
     CChannelOutput(const CChannelOutput&) = delete;
     CChannelOutput& operator=(const CChannelOutput&) = delete;
+
+    // Burns the facts into the pictures of MP4 and Matroska files, labelled as camera `channel`;
+    // before Open.
+    void SetOverlay(int channel);
+    // The vehicle the following pictures come from (for the band).
+    void SetVehicle(const std::string& name) { m_vehicle = name; }
 
     // Creates the first file; `audio`: MP4 and Matroska files get a sound stream.
     bool Open(const VideoDescription& video, bool audio);
@@ -45,6 +53,8 @@ private:
     bool OpenMedia();
     bool FinishMedia();
     bool WriteSubtitles(const std::string& videoPath);
+    bool DescribeBurned(const VideoDescription& video);
+    PictureFacts BandFacts(int64_t localSecond) const;
 
     ExportFormat m_format;
     std::string m_path;
@@ -58,4 +68,12 @@ private:
     CSrtTrack m_srt;
     size_t m_srtPart = 0;               // AVI: the file the cues belong to
     int64_t m_aviFrames = 0;            // AVI: pictures in that file
+    // The overlay: the band's camera, vehicle and latest fix (with the local second it came in).
+    bool m_overlay = false;
+    int m_channel = 1;
+    std::string m_vehicle;
+    std::unique_ptr<CBurnedVideo> m_burn;
+    TrackPoint m_fix;
+    int64_t m_fixSecond = -1;
+    int64_t m_lastLocal = 0;
 };

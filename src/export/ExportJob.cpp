@@ -1,6 +1,7 @@
 #include "ExportJob.h"
 
 #include "ChannelOutput.h"
+#include "MosaicExport.h"
 
 #include "CxFileReader.h"
 #include "DayVideo.h"
@@ -19,6 +20,8 @@ struct CExportJob::Run {
     int64_t sizeLimit = kAviSizeLimit;
     ExportFormat format = ExportFormat::Avi;
     bool subtitles = false;
+    bool overlay = false;
+    bool mosaic = false;
 };
 
 namespace {
@@ -129,6 +132,8 @@ bool CExportJob::Start(const CDayVideo& day, int startSecond, int endSecond, con
     run->sizeLimit = m_sizeLimit;
     run->format = m_format;
     run->subtitles = m_subtitles;
+    run->overlay = m_overlay && m_format != ExportFormat::Avi;
+    run->mosaic = m_mosaic && m_format != ExportFormat::Avi;
     m_run = std::move(run);
     m_stop = false;
     m_done = false;
@@ -180,12 +185,36 @@ void CExportJob::RunExport(Run& run)
     // Progress is measured over the whole day.
     const int firstStart = day.entries.empty() ? 0 : day.entries.front()->StartSecondOfDay();
     const int lastEnd = day.entries.empty() ? 0 : day.entries.back()->EndSecondOfDay();
+    if (run.mosaic) {
+        // Every channel in one file, reported as row 0.
+        MosaicRequest request;
+        request.startSecond = run.startSecond;
+        request.endSecond = run.endSecond;
+        request.path = ExportPath(run.folder, run.rowNames.empty() ? std::string() : run.rowNames.front());
+        request.format = run.format;
+        request.overlay = run.overlay;
+        std::string error;
+        const bool ok = ExportMosaic(day, request, m_stop, [&](int second) {
+            if (m_listener)
+                m_listener->Progress(0, ExportPercent(second, firstStart, lastEnd));
+        }, &error);
+        if (!run.files.empty() && (ok || m_stop))
+            run.files[0] = {request.path};
+        if (!m_stop && m_listener) {
+            m_listener->ChannelDone(0, ok, error);
+            m_listener->Finished();
+        }
+        day.CloseReaders();
+        return;
+    }
     std::vector<int16_t> pcm(kVoiceOutputSamples);
 
     for (int row = 0; row < int(run.rowNames.size()) && !m_stop; ++row) {
         SeekRowStart(day, run.startSecond);
         CChannelOutput output(run.format, ExportPath(run.folder, run.rowNames[size_t(row)]), run.sizeLimit,
                               run.subtitles);
+        if (run.overlay)
+            output.SetOverlay(row + 1);
         bool ok = output.Open(DescribeVideo(ReaderOf(day.currentEntry, row)), RowHasAudio(day, row));
         // Each channel's sound decodes from a fresh state, so no file depends on another.
         VoiceStates voices;
@@ -204,6 +233,7 @@ void CExportJob::RunExport(Run& run)
             if (startOf != day.currentEntry) {
                 startOf = day.currentEntry;
                 entryStart = startOf->StartSecondOfDay();
+                output.SetVehicle(reader->GetVehicleName());
             }
             const int position = entryStart + reader->GetCurrentSecond();
             if (position >= run.endSecond)
@@ -236,7 +266,7 @@ void CExportJob::RunExport(Run& run)
                 if (VoiceDecodeFrame(state, unit->Payload(), pcm.data(), &samples, pcm.size()) == kVoiceOk &&
                     samples > 0)
                     ok = output.PutAudio(reinterpret_cast<const uint8_t*>(pcm.data()), uint32_t(samples) * 2);
-            } else if (head.Kind() == kKindGps && run.subtitles) {
+            } else if (head.Kind() == kKindGps && (run.subtitles || run.overlay)) {
                 TrackPoint fix;
                 if (TrackPointOfUnit(unit->Payload(), unit->Held(), &fix))
                     output.PutFix(fix);

@@ -78,6 +78,15 @@ public:
         m_subtitles = subtitles;
     }
 
+    // MP4 / Matroska only: the facts burned into the pictures (CBurnedVideo), and all channels
+    // tiled into one file instead of a file per channel (then rowNames holds that file's name
+    // alone, and the job reports it as row 0); taken at Start.
+    void SetEvidence(bool overlay, bool mosaic)
+    {
+        m_overlay = overlay;
+        m_mosaic = mosaic;
+    }
+
     // Lowers the 2,000,000,000-byte file limit so that tests reach it with small files.
     void SetSizeLimitForTests(int64_t bytes) { m_sizeLimit = bytes; }
 
@@ -93,4 +102,6 @@ private:
     int64_t m_sizeLimit;
     ExportFormat m_format = ExportFormat::Avi;
     bool m_subtitles = false;
+    bool m_overlay = false;
+    bool m_mosaic = false;
 };

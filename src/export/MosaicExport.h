@@ -1,0 +1,31 @@
+// All channels of a day in one file: the channels' pictures over the range, tiled 1, 2×2 or 3×3
+// as the player lays out that many channels, in step by their time stamps. A channel that has
+// no picture at a moment (missing, not begun, or ended) is a black tile with its label; the
+// sound is that of the first channel with sound; the band of facts is optional. The file is
+// H.264 (CPictureEncoder) in MP4 or Matroska.
+#pragma once
+
+#include "ExportFormat.h"
+
+#include <atomic>
+#include <functional>
+#include <string>
+
+class CDayVideo;
+
+struct MosaicRequest {
+    int startSecond = 0;       // seconds of day; pictures from startSecond up to endSecond
+    int endSecond = 0;
+    std::string path;
+    ExportFormat format = ExportFormat::Mp4;
+    bool overlay = false;
+};
+
+// Writes the mosaic of `day` (its readers open). `progress` gets the second of day reached.
+// False with `error` set when the file could not be made whole (no pictures in the range, an
+// encoder or write failure): then no file is left. A stop finishes the file with what it holds.
+bool ExportMosaic(CDayVideo& day, const MosaicRequest& request, const std::atomic<bool>& stop,
+                  const std::function<void(int second)>& progress, std::string* error);
+
+// Tiles across (and down) for this many channels: 1, 2 or 3.
+int MosaicColumns(int channels);

@@ -1,0 +1,249 @@
+// Burned-in facts and the mosaic, judged by ffprobe and ffmpeg: the overlay file is H.264 with
+// the plain export's pictures at the plain export's times and a key frame a second; the band
+// differs from the source while the rest matches it within coding loss (PSNR against the plain
+// file's decode). The mosaic holds every channel's tile at the right frame, a black tile for a
+// channel that has ended or is missing, and a failed mosaic leaves no file.
+#include "ExportDay.h"
+#include "ExportTestTools.h"
+#include "FilterGraph.h"
+#include "MosaicExport.h"
+
+#include "CodecTestTools.h"
+#include "MediaSynth.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+
+using namespace exporttest;
+using codectest::Shell;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int H(int h, int m = 0, int s = 0) { return h * 3600 + m * 60 + s; }
+
+std::string Quote(const std::string& s)
+{
+    return "'" + s + "'";
+}
+
+std::string Probe(const std::string& path, const std::string& entries, const std::string& streams = "-select_streams v:0")
+{
+    return Shell("ffprobe -v error " + streams + " -show_entries " + entries + " -of csv=p=0 " + Quote(path));
+}
+
+// PSNR (dB, "inf" as 100) of one region of two files' pictures.
+double RegionPsnr(const std::string& a, const std::string& b, int x, int y, int w, int h)
+{
+    const std::string crop = "crop=" + std::to_string(w) + ":" + std::to_string(h) + ":" + std::to_string(x) + ":" +
+                             std::to_string(y);
+    const std::string out = Shell("ffmpeg -v info -nostats -i " + Quote(a) + " -i " + Quote(b) +
+                                  " -lavfi '[0:v]" + crop + "[p];[1:v]" + crop + "[q];[p][q]psnr' -f null - 2>&1");
+    const size_t at = out.find("average:");
+    if (at == std::string::npos)
+        return -1;
+    const std::string v = out.substr(at + 8, out.find(' ', at) - at - 8);
+    return v == "inf" ? 100.0 : std::stod(v);
+}
+
+// Every picture of a file as packed 4:2:0 planes.
+std::vector<std::vector<uint8_t>> Pictures(const std::string& path, int width, int height)
+{
+    const std::string raw = path + ".yuv";
+    Shell("ffmpeg -v error -y -i " + Quote(path) + " -f rawvideo -pix_fmt yuv420p " + Quote(raw));
+    const std::vector<uint8_t> bytes = codectest::ReadFile(raw);
+    const size_t size = size_t(width) * height * 3 / 2;
+    std::vector<std::vector<uint8_t>> pictures;
+    for (size_t at = 0; at + size <= bytes.size(); at += size)
+        pictures.emplace_back(bytes.begin() + std::ptrdiff_t(at), bytes.begin() + std::ptrdiff_t(at + size));
+    return pictures;
+}
+
+struct TileRead {
+    int frame = -1;      // the coded frame number (a black tile reads as 0), -1 when unreadable
+    int pattern = -1;    // the channel whose tint the background has, -1 for a grey tile
+    int luma = 0;        // mean luma
+};
+
+// What the tile at (tx, ty) of a mosaic picture shows.
+TileRead ReadTile(const std::vector<uint8_t>& pic, int width, int height, int tileW, int tileH, int tx, int ty)
+{
+    TileRead r;
+    const uint8_t* y = pic.data() + size_t(ty * tileH) * size_t(width) + size_t(tx * tileW);
+    r.frame = media::ReadFrameNumber(y, width, tileW, tileH);
+    long sum = 0;
+    for (int row = 0; row < tileH; ++row)
+        for (int col = 0; col < tileW; ++col)
+            sum += y[size_t(row) * size_t(width) + size_t(col)];
+    r.luma = int(sum / (long(tileW) * tileH));
+    // The background's tint at a spot under the strip, left of the moving box's path start.
+    const uint8_t* u = pic.data() + size_t(width) * size_t(height);
+    const uint8_t* v = u + size_t(width / 2) * size_t(height / 2);
+    const size_t c = size_t(ty * tileH / 2 + 12) * size_t(width / 2) + size_t(tx * tileW / 2 + tileW / 2 - 2);
+    const int du = int(u[c]) - 128, dv = int(v[c]) - 128;
+    if (std::abs(du) + std::abs(dv) < 16)
+        return r;
+    double best = 1e9;
+    for (int p = 0; p < 8; ++p) {
+        const double angle = p * 2.0 * M_PI / 8.0;
+        const double d = std::hypot(du - 48 * std::cos(angle), dv - 48 * std::sin(angle));
+        if (d < best) {
+            best = d;
+            r.pattern = p;
+        }
+    }
+    return r;
+}
+
+class BurnedExportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = codectest::ScratchDir(std::string("burn-") +
+                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        out = dir + "/out";
+        fs::create_directories(out);
+    }
+
+    sample::Spec Spec(int seconds, int channels, bool gps, int width = 160, int height = 120)
+    {
+        sample::Spec spec = SpecAt(9, 0, 0, seconds, channels, 5);
+        spec.width = width;
+        spec.height = height;
+        spec.gps = gps;
+        return spec;
+    }
+
+    // Runs the job; the outcome of row 0 and the files of row 0.
+    std::vector<std::string> Export(ExportFormat format, bool overlay, bool mosaic, int rows, bool* ok = nullptr,
+                                    std::string* error = nullptr, const std::string& suffix = "")
+    {
+        std::vector<std::string> names;
+        for (const std::string& n : RowNames(rows, H(9)))
+            names.push_back(ExportNameFor(n + suffix, format));
+        if (mosaic)
+            names.resize(1);
+        RecordingListener listener(rows);
+        CExportJob job(&listener);
+        job.SetFormat(format, false);
+        job.SetEvidence(overlay, mosaic);
+        EXPECT_TRUE(job.Start(day, H(9), H(9, 1), out, names));
+        job.Wait();
+        const Heard heard = listener.Get();
+        EXPECT_EQ(heard.finished, 1);
+        const bool rowOk = !heard.done.empty() && heard.done[0].ok;
+        if (ok) {
+            *ok = rowOk;
+        } else if (!heard.done.empty()) {
+            EXPECT_TRUE(heard.done[0].ok) << heard.done[0].error;
+        }
+        if (error && !heard.done.empty())
+            *error = heard.done[0].error;
+        return job.FilesOf(0);
+    }
+
+    std::string dir, out;
+    CDayVideo day{kDay};
+};
+
+TEST_F(BurnedExportTest, OverlayKeepsEveryPictureAndItsTimeAndChangesOnlyTheBand)
+{
+    ASSERT_TRUE(AddRecording(day, dir, Spec(3, 1, true)));
+    const std::vector<std::string> plain = Export(ExportFormat::Mp4, false, false, 1, nullptr, nullptr, "");
+    ASSERT_EQ(plain.size(), 1u);
+    const std::string plainFile = out + "/plain.mp4";
+    fs::rename(plain[0], plainFile);
+
+    for (ExportFormat format : {ExportFormat::Mp4, ExportFormat::Mkv}) {
+        SCOPED_TRACE(format == ExportFormat::Mp4 ? "MP4" : "MKV");
+        const std::vector<std::string> files = Export(format, true, false, 1);
+        ASSERT_EQ(files.size(), 1u);
+        const std::string& file = files[0];
+        EXPECT_EQ(Probe(file, "stream=codec_name,pix_fmt,width,height"), "h264,160,120,yuv420p\n");
+        EXPECT_EQ(ProbeFile(file).videoFrames, ProbeFile(plainFile).videoFrames);
+        EXPECT_EQ(ProbeFile(file).videoFrames, 15);
+        // The plain export's times, picture for picture.
+        EXPECT_EQ(Probe(file, "packet=pts_time"), Probe(plainFile, "packet=pts_time"));
+        // A key frame every second (5 pictures).
+        const std::string flags = Probe(file, "packet=flags");
+        EXPECT_EQ(std::count(flags.begin(), flags.end(), 'K'), 3);
+        EXPECT_EQ(Probe(file, "stream=codec_name", "-select_streams a:0"),
+                  format == ExportFormat::Mp4 ? "aac\n" : "pcm_s16le\n");
+        EXPECT_EQ(DecodeErrors(file), "");
+
+        const int band = BandHeight(160, 120);
+        ASSERT_GT(band, 0);
+        ASSERT_LT(band, 60);
+        EXPECT_GT(RegionPsnr(file, plainFile, 0, 0, 160, 120 - band), 32.0);
+        EXPECT_LT(RegionPsnr(file, plainFile, 0, 120 - band, 160, band), 20.0);
+        fs::remove(file);
+    }
+}
+
+TEST_F(BurnedExportTest, MosaicTilesEveryChannelInStep)
+{
+    // Three channels: 2×2, the fourth tile black. Channel 3 stops after its first second.
+    CDiskVideo* entry = AddRecording(day, dir, Spec(3, 3, false, 128, 96), [](fixture::Recording& r) {
+        std::erase_if(r.records, [](const fixture::Record& rec) {
+            return rec.kind == kKindVideo && rec.channel == 3 && rec.time >= 9 * 3600 * 1000 + 1000;
+        });
+    });
+    ASSERT_TRUE(entry);
+    // One picture per tick of the longest channel.
+    const size_t ticks = size_t(CountDelivered(*entry, 0).video);
+    ASSERT_GE(ticks, 15u);
+    const std::vector<std::string> files = Export(ExportFormat::Mp4, false, true, 3);
+    ASSERT_EQ(files.size(), 1u);
+    const std::string& file = files[0];
+    EXPECT_EQ(fs::path(file).filename().string(), "20261214_090000_CH1.MP4");
+    EXPECT_EQ(Probe(file, "stream=codec_name,width,height"), "h264,256,192\n");
+    const std::vector<std::vector<uint8_t>> pictures = Pictures(file, 256, 192);
+    ASSERT_EQ(pictures.size(), ticks);
+    EXPECT_EQ(DecodeErrors(file), "");
+    for (int k : {0, 3, 7, 14}) {
+        SCOPED_TRACE("picture " + std::to_string(k));
+        for (int tile = 0; tile < 4; ++tile) {
+            const TileRead r = ReadTile(pictures[size_t(k)], 256, 192, 128, 96, tile % 2, tile / 2);
+            const bool shown = tile < 2 || (tile == 2 && k < 5);
+            if (shown) {
+                EXPECT_EQ(r.frame, k) << "tile " << tile;
+                EXPECT_EQ(r.pattern, tile + 1) << "tile " << tile;
+            } else {
+                EXPECT_EQ(r.pattern, -1) << "tile " << tile;   // no channel's tint
+                EXPECT_LT(r.luma, 40) << "tile " << tile;   // black, with its label
+                EXPECT_GT(r.luma, 15) << "tile " << tile;
+            }
+        }
+    }
+}
+
+TEST_F(BurnedExportTest, MosaicWithoutPicturesFailsAndLeavesNoFile)
+{
+    ASSERT_TRUE(AddRecording(day, dir, Spec(2, 2, false, 64, 64)));
+    // The range lies after the recording.
+    RecordingListener listener(1);
+    CExportJob job(&listener);
+    job.SetFormat(ExportFormat::Mp4, false);
+    job.SetEvidence(true, true);
+    const std::string name = "mosaic.mp4";
+    ASSERT_TRUE(job.Start(day, H(10), H(11), out, {name}));
+    job.Wait();
+    const Heard heard = listener.Get();
+    ASSERT_EQ(heard.done.size(), 1u);
+    EXPECT_FALSE(heard.done[0].ok);
+    EXPECT_NE(heard.done[0].error.find("no pictures"), std::string::npos) << heard.done[0].error;
+    EXPECT_FALSE(fs::exists(out + "/" + name));
+}
+
+TEST(MosaicLayout, ColumnsAsThePlayerLaysOutChannels)
+{
+    const std::pair<int, int> cases[] = {{1, 1}, {2, 2}, {4, 2}, {5, 3}, {8, 3}, {9, 3}};
+    for (const auto& [channels, columns] : cases)
+        EXPECT_EQ(MosaicColumns(channels), columns) << channels;
+}
+
+} // namespace
