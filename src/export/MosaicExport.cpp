@@ -1,5 +1,6 @@
 #include "MosaicExport.h"
 
+#include "ExportJob.h"
 #include "FilterGraph.h"
 #include "ImageEncode.h"
 #include "PictureFacts.h"
@@ -460,6 +461,13 @@ bool Mosaic::Run(std::string* error)
     return ok;
 }
 } // namespace
+
+std::string MosaicFileName(PackedDate date, int startSecond, ExportFormat format)
+{
+    const std::string channelName = ExportFileName(date, startSecond, 0);   // "…_CH1.AVI"
+    const size_t tag = channelName.rfind("_CH");
+    return ExportNameFor(channelName.substr(0, tag) + "_ALL.AVI", format == ExportFormat::Mkv ? format : ExportFormat::Mp4);
+}
 
 int MosaicColumns(int channels)
 {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "ExportFormat.h"
+#include "PackedDateTime.h"
 
 #include <atomic>
 #include <functional>
@@ -26,6 +27,9 @@ struct MosaicRequest {
 // encoder or write failure): then no file is left. A stop finishes the file with what it holds.
 bool ExportMosaic(CDayVideo& day, const MosaicRequest& request, const std::atomic<bool>& stop,
                   const std::function<void(int second)>& progress, std::string* error);
+
+// "%d%02d%02d_%02d%02d%02d_ALL.MP4" (or .MKV): the day's date and the start time.
+std::string MosaicFileName(PackedDate date, int startSecond, ExportFormat format);
 
 // Tiles across (and down) for this many channels: 1, 2 or 3.
 int MosaicColumns(int channels);

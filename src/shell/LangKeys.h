@@ -72,6 +72,8 @@ struct LangKey {
     X(ConvertHeaderProgress, "FORM_CONVERT", "HEADER_PROGRESS", "Progress")                     \
     X(ConvertFormat, "FORM_CONVERT", "STATIC_FORMAT", "Format")                                 \
     X(ConvertSubtitles, "FORM_CONVERT", "STATIC_SUBTITLES", "Subtitles")                        \
+    X(ConvertOverlay, "FORM_CONVERT", "STATIC_OVERLAY", "Overlay")                              \
+    X(ConvertMosaic, "FORM_CONVERT", "STATIC_MOSAIC", "One file with all channels")            \
     /* "Local Video" import dialog */                                                           \
     X(ImportTitle, "FORM_IMPORTLOC", "WINDOW_TITLE", "Local Video")                             \
     X(ImportFilter, "FORM_IMPORTLOC", "STATIC_FILTER", "Filter")                                \

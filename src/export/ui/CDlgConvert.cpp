@@ -4,6 +4,7 @@
 #include "DayVideo.h"
 #include "DiskVideo.h"
 #include "LangTexts.h"
+#include "MosaicExport.h"
 #include "PostMessage.h"
 #include "ui_dlgconvert.h"
 
@@ -52,6 +53,11 @@ CDlgConvert::CDlgConvert(CDayVideo* day, QWidget* parent)
     connect(m_ui->id_1013, &QTimeEdit::timeChanged, this, &CDlgConvert::RefreshOutputNames);
     connect(m_ui->id_1014, &QTimeEdit::timeChanged, this, &CDlgConvert::RefreshOutputNames);
     connect(m_ui->cmb_format, &QComboBox::currentIndexChanged, this, &CDlgConvert::RefreshOutputNames);
+    connect(m_ui->chk_mosaic, &QCheckBox::toggled, this, [this] {
+        UpdateData(true);
+        FillRows();
+        RefreshOutputNames();
+    });
 
     m_list->InsertColumn(QString(), 80, listmaths::kKindText, listmaths::kFormatCenter);
     m_list->InsertColumn(QString(), 250, listmaths::kKindText, listmaths::kFormatCenter);
@@ -69,14 +75,24 @@ CDlgConvert::CDlgConvert(CDayVideo* day, QWidget* parent)
     m_endTime = OnDayZero(last);
     m_duration = SpanText(SecondOfDay(m_endTime) - SecondOfDay(m_startTime));
 
-    const int rows = m_day ? m_day->MaxChannelCount() : 0;
-    for (int r = 0; r < rows; ++r) {
-        const int row = m_list->InsertItem(QString::number(r + 1));
-        m_list->SetItemText(row, kColProgress, QStringLiteral("0"));
-    }
+    FillRows();
     UpdateData(false);
     RefreshOutputNames();
     ApplyLanguageTexts();
+}
+
+void CDlgConvert::FillRows()
+{
+    m_list->DeleteAllItems();
+    const int channels = m_day ? m_day->MaxChannelCount() : 0;
+    const bool mosaic = m_mosaic && Format() != ExportFormat::Avi;
+    const int rows = mosaic ? std::min(channels, 1) : channels;
+    m_mosaicRows = mosaic;
+    for (int r = 0; r < rows; ++r) {
+        const QString label = mosaic && channels > 1 ? QStringLiteral("1-%1").arg(channels) : QString::number(r + 1);
+        const int row = m_list->InsertItem(label);
+        m_list->SetItemText(row, kColProgress, QStringLiteral("0"));
+    }
 }
 
 CDlgConvert::~CDlgConvert()
@@ -101,6 +117,8 @@ void CDlgConvert::ApplyLanguageTexts()
     m_ui->id_2->setText(GetLangText(Lang::ConvertClose));
     m_ui->lbl_format->setText(GetLangText(Lang::ConvertFormat));
     m_ui->chk_subtitles->setText(GetLangText(Lang::ConvertSubtitles));
+    m_ui->chk_overlay->setText(GetLangText(Lang::ConvertOverlay));
+    m_ui->chk_mosaic->setText(GetLangText(Lang::ConvertMosaic));
     m_list->SetColumnTitle(kColChannel, GetLangText(Lang::ConvertHeaderChannel));
     m_list->SetColumnTitle(kColFile, GetLangText(Lang::ConvertHeaderFile));
     m_list->SetColumnTitle(kColProgress, GetLangText(Lang::ConvertHeaderProgress));
@@ -115,6 +133,8 @@ void CDlgConvert::UpdateData(bool save)
         m_duration = m_ui->id_1034->text();
         m_format = m_ui->cmb_format->currentIndex();
         m_subtitles = m_ui->chk_subtitles->isChecked();
+        m_overlay = m_ui->chk_overlay->isChecked();
+        m_mosaic = m_ui->chk_mosaic->isChecked();
     } else {
         // Setting the pickers must not come back here through their change signals half-way.
         const QSignalBlocker blockStart(m_ui->id_1013);
@@ -126,6 +146,13 @@ void CDlgConvert::UpdateData(bool save)
         m_ui->id_1034->setText(m_duration);
         m_ui->cmb_format->setCurrentIndex(m_format);
         m_ui->chk_subtitles->setChecked(m_subtitles);
+        const QSignalBlocker blockMosaic(m_ui->chk_mosaic);
+        m_ui->chk_overlay->setChecked(m_overlay);
+        m_ui->chk_mosaic->setChecked(m_mosaic);
+        // Pictures are drawn on and tiled only in the files that are coded again.
+        const bool coded = Format() != ExportFormat::Avi;
+        m_ui->chk_overlay->setEnabled(coded && m_stop != 0);
+        m_ui->chk_mosaic->setEnabled(coded && m_stop != 0);
     }
 }
 
@@ -141,9 +168,15 @@ void CDlgConvert::RefreshOutputNames()
 {
     UpdateData(true);
     const int start = SecondOfDay(m_startTime);
-    for (int r = 0; m_day && r < m_list->ItemCount(); ++r)
-        m_list->SetItemText(r, kColFile,
-                            QString::fromStdString(ExportNameFor(ExportFileName(m_day->date, start, r), Format())));
+    const bool mosaic = m_mosaic && Format() != ExportFormat::Avi;
+    // A change of format to or from AVI changes whether the mosaic's single row applies.
+    if (mosaic != m_mosaicRows)
+        FillRows();
+    for (int r = 0; m_day && r < m_list->ItemCount(); ++r) {
+        const std::string name = mosaic ? MosaicFileName(m_day->date, start, Format())
+                                        : ExportNameFor(ExportFileName(m_day->date, start, r), Format());
+        m_list->SetItemText(r, kColFile, QString::fromStdString(name));
+    }
     m_duration = SpanText(SecondOfDay(m_endTime) - start);
     UpdateData(false);
 }
@@ -165,6 +198,9 @@ void CDlgConvert::OnStart()
     const std::string folder = QFile::encodeName(QDir::fromNativeSeparators(m_folder)).toStdString();
     m_stop = 0;
     m_job.SetFormat(Format(), m_subtitles);
+    m_job.SetEvidence(m_overlay, m_mosaic);
+    m_ui->chk_overlay->setEnabled(false);
+    m_ui->chk_mosaic->setEnabled(false);
     const bool started =
         m_job.Start(*m_day, SecondOfDay(m_startTime), SecondOfDay(m_endTime), folder, names);
     QApplication::restoreOverrideCursor();
@@ -191,6 +227,9 @@ void CDlgConvert::OnStop()
     m_job.Stop();
     m_ui->id_1026->setEnabled(true);
     m_ui->id_1024->setEnabled(false);
+    const bool coded = Format() != ExportFormat::Avi;
+    m_ui->chk_overlay->setEnabled(coded);
+    m_ui->chk_mosaic->setEnabled(coded);
 }
 
 void CDlgConvert::reject()

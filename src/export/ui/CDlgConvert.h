@@ -43,6 +43,8 @@ public:
     QString m_duration;
     int m_format = 0;          // the container: 0 AVI, 1 MP4, 2 MKV
     bool m_subtitles = false;  // an ".srt" beside each file
+    bool m_overlay = false;    // MP4 / MKV: the facts burned into the pictures
+    bool m_mosaic = false;     // MP4 / MKV: every channel tiled into one file, one row
     std::atomic<int> m_stop{1};   // 1: idle or stopping; 0 while an export runs
 
     // Cancel, Escape and the window's close: the export stops first.
@@ -64,9 +66,12 @@ protected:
 
 private:
     void OnBrowseFolder();
+    // One row per channel, or the mosaic's single row.
+    void FillRows();
     ExportFormat Format() const;
     void ApplyLanguageTexts();
 
+    bool m_mosaicRows = false;   // the list shows the mosaic's single row
     Ui::CDlgConvert* m_ui;
     CExportJob m_job;
 };

@@ -288,3 +288,47 @@ TEST(ConvertDialogWithoutDay, ShowsAnEmptyListAndStartsNothing)
 }
 
 } // namespace
+
+TEST_F(ConvertDialog, OverlayAndOneFileWithAllChannelsMakeOneCodedRow)
+{
+    CDlgConvert dlg(Day());
+    dlg.show();
+    SetFolder(dlg, m_out.path());
+    dlg.SetTimeRange(8 * 3600, 8 * 3600 + 2);
+    QCheckBox* overlay = Child<QCheckBox>(dlg, "chk_overlay");
+    QCheckBox* mosaic = Child<QCheckBox>(dlg, "chk_mosaic");
+    ASSERT_TRUE(overlay && mosaic);
+    EXPECT_EQ(overlay->text(), "Overlay");
+    EXPECT_EQ(mosaic->text(), "One file with all channels");
+    // AVI copies the recorded pictures: nothing is drawn or tiled.
+    EXPECT_FALSE(overlay->isEnabled());
+    EXPECT_FALSE(mosaic->isEnabled());
+
+    Child<QComboBox>(dlg, "cmb_format")->setCurrentIndex(1);
+    EXPECT_TRUE(overlay->isEnabled());
+    EXPECT_TRUE(mosaic->isEnabled());
+    overlay->setChecked(true);
+    mosaic->setChecked(true);
+    ASSERT_EQ(dlg.m_list->ItemCount(), 1);
+    EXPECT_EQ(dlg.m_list->GetItemText(0, 0), "1-4");
+    EXPECT_EQ(dlg.m_list->GetItemText(0, 1), "20150601_080000_ALL.MP4");
+
+    QTest::mouseClick(Child<QPushButton>(dlg, "id_1026"), Qt::LeftButton);
+    EXPECT_TRUE(Child<QPushButton>(dlg, "id_1024")->isEnabled());   // Stop
+    EXPECT_FALSE(mosaic->isEnabled());
+    ASSERT_TRUE(WaitUntil([&] { return !dlg.Running(); }));
+    EXPECT_EQ(Progress(dlg, 0), "100");
+    const exporttest::Probe probe = exporttest::ProbeFile(m_out.filePath("20150601_080000_ALL.MP4").toStdString());
+    EXPECT_EQ(probe.videoCodec, "h264");
+    EXPECT_EQ(probe.width, 2 * 176);
+    EXPECT_EQ(probe.height, 2 * 144);
+    EXPECT_EQ(probe.videoFrames, 2 * 25);
+    EXPECT_EQ(probe.audioCodec, "aac");
+
+    // Back to a file per channel.
+    mosaic->setChecked(false);
+    ASSERT_EQ(dlg.m_list->ItemCount(), 4);
+    EXPECT_EQ(dlg.m_list->GetItemText(3, 1), "20150601_080000_CH4.MP4");
+    Child<QComboBox>(dlg, "cmb_format")->setCurrentIndex(0);
+    EXPECT_FALSE(overlay->isEnabled());
+}
