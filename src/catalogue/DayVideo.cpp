@@ -65,7 +65,7 @@ int CDayVideo::MaxChannelCount() const
 {
     int most = 0;
     for (const CDiskVideo* e : entries)
-        most = std::max(most, e->ChannelCount());
+        most = std::max(most, e->PositionCount());
     return most;
 }
 

@@ -28,6 +28,7 @@ public:
     // seeked there; null when none does.
     CDiskVideo* SeekToTimeOfDay(int seconds);
 
+    // The most channel positions of a recording of the day (the export's rows).
     int MaxChannelCount() const;
     std::string DateText() const;
 

@@ -86,21 +86,43 @@ int CDiskVideo::ChannelCount() const
     return isChannelSet ? int(channelFiles.size()) : int(infoChannelCount);
 }
 
-const std::string& CDiskVideo::DetailsPath() const
+int CDiskVideo::PositionCount() const
 {
-    static const std::string kNone;
+    return isChannelSet ? int(PositionFiles().size()) : int(infoChannelCount);
+}
+
+std::vector<std::string> CDiskVideo::PositionFiles() const
+{
+    // Every file must name a camera of its own; otherwise the files stand in path order.
+    std::vector<std::string> positions;
+    for (const std::string& f : channelFiles) {
+        const int n = CameraNumberOf(f);
+        if (n < 1)
+            return channelFiles;
+        if (size_t(n) > positions.size())
+            positions.resize(size_t(n));
+        if (!positions[size_t(n - 1)].empty())
+            return channelFiles;
+        positions[size_t(n - 1)] = f;
+    }
+    return positions;
+}
+
+std::vector<std::string> CDiskVideo::DetailsPaths() const
+{
     if (isChannelSet)
-        return channelFiles.empty() ? kNone : channelFiles.front();
-    return filePath;
+        return channelFiles;
+    return filePath.empty() ? std::vector<std::string>{} : std::vector<std::string>{filePath};
 }
 
 DiskDetails CDiskVideo::ReadDetails() const
 {
     DiskDetails d;
-    const std::string& path = DetailsPath();
-    if (path.empty())
-        return d;
-    CxFileReader* reader = CreateFileReader(0, path, 0);
+    // The first file that opens tells: a damaged first camera file must not hide the others.
+    CxFileReader* reader = nullptr;
+    for (const std::string& path : DetailsPaths())
+        if ((reader = CreateFileReader(0, path, 0)))
+            break;
     if (!reader)
         return d;
     FileInfo info{};
@@ -148,22 +170,66 @@ void CDiskVideo::LoadDetails()
     ApplyDetails(ReadDetails());
 }
 
+namespace {
+std::string FileNameOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+} // namespace
+
+int CameraNumberOf(const std::string& path)
+{
+    const std::vector<std::string> tokens = Tokenize(FileNameOf(path), '_');
+    if (tokens.size() < 4)
+        return 0;
+    const std::string& tag = tokens[3];
+    if (tag.size() != 2 || (tag[0] != 'C' && tag[0] != 'c'))
+        return 0;
+    // Recorders write the tag as one hexadecimal digit.
+    const char c = tag[1];
+    if (c >= '1' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return 0;
+}
+
 int CDiskVideo::OpenReaders()
 {
+    // Nothing opened last time: try again (a repair may have mended the files since).
+    if (std::none_of(readers.begin(), readers.end(), [](CxFileReader* r) { return r != nullptr; }))
+        CloseReaders();
     if (!readers.empty()) {
         // Already open: nothing more is opened.
     } else if (isChannelSet) {
-        for (size_t i = 0; i < channelFiles.size(); ++i)
-            if (CxFileReader* r = CreateFileReader(0, channelFiles[i], int(i)))
-                readers.push_back(r);
+        // A file that does not open leaves its position empty, so that every other position
+        // still holds its own camera.
+        const std::vector<std::string> files = PositionFiles();
+        m_readerErrors.assign(files.size(), std::string());
+        for (size_t i = 0; i < files.size(); ++i) {
+            CxFileReader* r = files[i].empty() ? nullptr : CreateFileReader(0, files[i], int(i));
+            readers.push_back(r);
+            if (!r)
+                m_readerErrors[i] = files[i].empty()
+                                        ? "no channel file of camera " + std::to_string(i + 1) + " was found"
+                                        : "channel file " + FileNameOf(files[i]) + " could not be read";
+        }
     } else if (!filePath.empty()) {
         if (CxFileReader* probe = CreateFileReader(0, filePath, 0)) {
             const int count = probe->GetChannelCount();
             for (int i = 0; i < count; ++i) {
                 const int c = probe->GetChannelNumber(i);
-                if (c > 0)
-                    if (CxFileReader* r = CreateFileReader(0, filePath, c))
-                        readers.push_back(r);
+                if (c <= 0)
+                    continue;
+                CxFileReader* r = CreateFileReader(0, filePath, c);
+                readers.push_back(r);
+                m_readerErrors.resize(readers.size());
+                if (!r)
+                    m_readerErrors.back() = "channel " + std::to_string(c) + " of " + FileNameOf(filePath) +
+                                            " could not be read";
             }
             // A file without a channel table holds one channel, which the probe already serves.
             if (readers.empty() && count == 1 && probe->GetChannelNumber(0) == 0)
@@ -172,11 +238,19 @@ int CDiskVideo::OpenReaders()
                 delete probe;
         }
     }
-    if (readers.empty())
+    const auto open = std::find_if(readers.begin(), readers.end(), [](CxFileReader* r) { return r != nullptr; });
+    if (open == readers.end())
         return 0;
     endTime = startTime + int64_t(durationSec);
-    vehicleName = readers.front()->GetVehicleName();
+    vehicleName = (*open)->GetVehicleName();
     return 1;
+}
+
+std::string CDiskVideo::ReaderError(int position) const
+{
+    if (position < 0 || size_t(position) >= m_readerErrors.size())
+        return std::string();
+    return m_readerErrors[size_t(position)];
 }
 
 void CDiskVideo::CloseReaders()
@@ -184,6 +258,7 @@ void CDiskVideo::CloseReaders()
     for (CxFileReader* r : readers)
         delete r;
     readers.clear();
+    m_readerErrors.clear();
 }
 
 void CDiskVideo::Repair() const
@@ -260,5 +335,6 @@ void CDiskVideo::SeekReadersTo(PackedDate date, PackedTime time)
     // A time before the start seeks to the start rather than to a negative second.
     const int64_t k = std::clamp<int64_t>(t - startTime, 0, 0x7FFFFFFF);
     for (CxFileReader* r : readers)
-        r->SeekToSecond(int(k));
+        if (r)
+            r->SeekToSecond(int(k));
 }

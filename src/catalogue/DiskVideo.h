@@ -44,6 +44,12 @@ public:
     bool IsValid() const { return m_valid; }
 
     int ChannelCount() const;
+    // Channel positions: camera n of a channel set (the Cn tag of its file's name) stands at
+    // n - 1 whether another camera's file is missing or damaged; a single file's channels in
+    // its own order. Panes and export rows are positions.
+    int PositionCount() const;
+    // The file of each position of a channel set, empty where no file of that camera was found.
+    std::vector<std::string> PositionFiles() const;
 
     // Length 1..5000 s counts as known; 0 or longer needs loading (and maybe repair).
     static bool DurationKnown(uint32_t seconds) { return seconds >= 1 && seconds <= 5000; }
@@ -57,8 +63,12 @@ public:
     // ReadDetails + ApplyDetails when the length is not known yet.
     void LoadDetails();
 
-    // 1 when at least one reader is open.
+    // 1 when at least one reader is open. `readers` holds one slot per position; a position
+    // whose file is missing or does not open holds null.
     int OpenReaders();
+    // Why a position holds no reader after OpenReaders ("channel file … could not be read");
+    // empty when it holds one or lies beyond the recording's positions.
+    std::string ReaderError(int position) const;
     void CloseReaders();
     // Rebuilds the index of every file in place (writable readers). Touches no field of this
     // object, so it may run on a worker thread.
@@ -93,11 +103,16 @@ public:
     std::vector<CxFileReader*> readers;
 
 private:
-    // The file whose reader gives the details (first channel file, else the single file).
-    const std::string& DetailsPath() const;
+    // The files whose first that opens gives the details (channel files, else the single file).
+    std::vector<std::string> DetailsPaths() const;
 
     bool m_valid = false;
+    std::vector<std::string> m_readerErrors;   // per position, filled by OpenReaders
 };
+
+// The camera number of a channel file: n of the name's "Cn" tag (the fourth "_" field); 0 when
+// the name carries none.
+int CameraNumberOf(const std::string& path);
 
 // "%d:%02d:%02d" of seconds split into hours, minutes and seconds.
 std::string HmsText(uint32_t seconds);

@@ -2,7 +2,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <stdio_ext.h>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 thread_local int AVI_last_error = AVI_ERR_NONE;
 
@@ -257,29 +260,114 @@ int AVI_put_audio_data(AVI_output* out, const uint8_t* data, uint32_t length)
     return 0;
 }
 
+namespace {
+uint32_t Get32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// Keeps the first `count` chunks of the index and cuts the file after the last of them; what
+// the stream still holds unwritten goes.
+void KeepChunks(AVI_output* out, int count)
+{
+    __fpurge(out->file);
+    std::clearerr(out->file);
+    int frames = 0, audioBytes = 0;
+    int64_t end = kAviHeaderBytes;
+    for (int i = 0; i < count; ++i) {
+        const uint8_t* e = out->index + size_t(i) * kIndexEntryBytes;
+        const uint32_t length = Get32(e + 12);
+        end = int64_t(Get32(e + 8)) + 8 + length + (length & 1);
+        if (std::memcmp(e, "00db", 4) == 0)
+            ++frames;
+        else
+            audioBytes += int(length);
+    }
+    out->index_count = count;
+    out->video_frames = frames;
+    out->audio_bytes = audioBytes;
+    out->pos = int(end);
+    // Nothing may follow the last chunk: the index goes there.
+    if (ftruncate(fileno(out->file), off_t(end)) != 0)
+        std::clearerr(out->file);
+    fseeko(out->file, off_t(end), SEEK_SET);
+}
+
+// After a failed write, bytes that the stream still holds never reached the file: they are
+// dropped, and so is every chunk that is not in the file whole, so that the header and the
+// index describe exactly what the file holds.
+void KeepWhatTheFileHolds(AVI_output* out)
+{
+    __fpurge(out->file);
+    std::clearerr(out->file);
+    struct stat st {};
+    const int64_t size = fstat(fileno(out->file), &st) == 0 ? int64_t(st.st_size) : kAviHeaderBytes;
+    int whole = 0;
+    while (whole < out->index_count) {
+        const uint8_t* e = out->index + size_t(whole) * kIndexEntryBytes;
+        const uint32_t length = Get32(e + 12);
+        if (int64_t(Get32(e + 8)) + 8 + length + (length & 1) > size)
+            break;
+        ++whole;
+    }
+    KeepChunks(out, whole);
+}
+
+// Appends "idx1" and makes sure it reached the file.
+bool WriteIndex(AVI_output* out)
+{
+    return AVI_append_chunk(out, "idx1", out->index, uint32_t(out->index_count) * kIndexEntryBytes) == 0 &&
+           std::fflush(out->file) == 0;
+}
+} // namespace
+
 int AVI_close_output_file(AVI_output* out)
 {
     if (!out || !out->file)
         return Fail(AVI_ERR_CLOSE);
-    const int movieEnd = out->pos;
-    const bool indexWritten =
-        AVI_append_chunk(out, "idx1", out->index, uint32_t(out->index_count) * kIndexEntryBytes) == 0;
-    if (!indexWritten)
+    // What the file holds must be in it before the index points at it.
+    if (std::fflush(out->file) != 0)
+        KeepWhatTheFileHolds(out);
+    int movieEnd = out->pos;
+    bool indexWritten = WriteIndex(out);
+    // A full disk (or a file size limit): the last chunks make room for the index, so that the
+    // file is closed as a whole, indexed file of what it keeps.
+    for (int attempt = 0; !indexWritten && attempt < 4 && out->index_count > 0; ++attempt) {
+        // Room for the index, and from the second try on some slack (a disk counts in blocks).
+        const int64_t slack = attempt == 0 ? 0 : int64_t(1) << (10 + 3 * attempt);
+        const int64_t room = int64_t(out->index_count) * kIndexEntryBytes + 8 + slack;
+        // Bytes freed when only the first k chunks stay.
+        auto freed = [&](int k) {
+            return k >= out->index_count ? 0 : movieEnd - int64_t(Get32(out->index + size_t(k) * kIndexEntryBytes + 8));
+        };
+        int keep = out->index_count;
+        while (keep > 0 && freed(keep) < room)
+            --keep;
+        KeepChunks(out, keep);
+        movieEnd = out->pos;
+        indexWritten = WriteIndex(out);
+    }
+    if (!indexWritten) {
+        KeepChunks(out, out->index_count);
+        movieEnd = out->pos;
         AVI_last_error = AVI_ERR_WRITE_INDEX;
+    }
     uint8_t header[kAviHeaderBytes];
     BuildHeader(out, movieEnd, indexWritten, header);
-    // The seek flushes what is buffered: a full disk shows up here at the latest.
+    // The header overwrites the area reserved at the start: it needs no new room on the disk.
     if (fseeko(out->file, 0, SEEK_SET) != 0 || std::fwrite(header, 1, sizeof header, out->file) != sizeof header ||
         std::fflush(out->file) != 0)
         return Fail(AVI_ERR_CLOSE);
     return indexWritten ? 0 : -1;
 }
 
-int AVI_release_output(AVI_output* out)
+int AVI_release_output(AVI_output* out, int* videoFrames)
 {
     if (!out)
         return -1;
     int result = AVI_close_output_file(out);
+    if (videoFrames)
+        *videoFrames = out->video_frames;
     if (out->file && std::fclose(out->file) != 0 && result == 0)
         result = Fail(AVI_ERR_CLOSE);
     std::free(out->index);

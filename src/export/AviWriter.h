@@ -60,11 +60,14 @@ int AVI_put_video_frame(AVI_output* out, const uint8_t* data, uint32_t length, b
 // One "01wb" chunk of PCM.
 int AVI_put_audio_data(AVI_output* out, const uint8_t* data, uint32_t length);
 
-// Appends the index and writes the header; the file stays open.
+// Appends the index and writes the header; the file stays open. After a failed write the
+// chunks that did not reach the file whole are dropped (and, on a full disk, the last ones
+// make room for the index), so that header and index describe exactly what the file holds.
 int AVI_close_output_file(AVI_output* out);
 // Closes the file (through AVI_close_output_file) and frees the record. -1 when anything of
-// the closing failed, the file then being incomplete.
-int AVI_release_output(AVI_output* out);
+// the closing failed, the file then being incomplete. `videoFrames`, when given, receives the
+// pictures the closed file holds.
+int AVI_release_output(AVI_output* out, int* videoFrames = nullptr);
 
 // The chunk and index steps of the put calls.
 int AVI_append_chunk(AVI_output* out, const char* code, const uint8_t* data, uint32_t length);

@@ -2,6 +2,8 @@
 
 #include "ExportJob.h"
 
+#include <cstdio>
+
 CChannelAvi::CChannelAvi(const std::string& path, int64_t sizeLimit) : m_path(path), m_sizeLimit(sizeLimit) {}
 
 CChannelAvi::~CChannelAvi()
@@ -79,7 +81,13 @@ bool CChannelAvi::Finish()
         return m_error.empty();
     AVI_output* out = m_out;
     m_out = nullptr;
-    if (AVI_release_output(out) != 0)
-        return Fail(m_files.back());
-    return true;
+    int pictures = 0;
+    const bool closed = AVI_release_output(out, &pictures) == 0;
+    if (pictures == 0) {
+        // A file without a picture stands for nothing: it goes, whatever its closing said.
+        std::remove(m_files.back().c_str());
+        m_files.pop_back();
+        return true;
+    }
+    return closed || Fail(m_files.back());
 }

@@ -36,7 +36,8 @@ public:
     // False when the chunk could not be written, in this file or a fresh continuation file.
     bool PutVideo(const uint8_t* data, uint32_t length, bool keyFrame);
     bool PutAudio(const uint8_t* data, uint32_t length);
-    // Finishes the file being written; false when it could not be completed.
+    // Finishes the file being written; false when it could not be completed. A file that
+    // holds no picture is removed (and leaves Files()).
     bool Finish();
 
     // What went wrong, for the row to show.

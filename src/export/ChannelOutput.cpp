@@ -86,6 +86,8 @@ bool CChannelOutput::Open(const VideoDescription& video, bool audio)
 {
     m_video = video;
     m_audio = audio;
+    // Continuation and subtitle files of an earlier run would pass for part of this one.
+    RemoveEarlierOutput(m_path);
     if (m_avi) {
         const bool ok = m_avi->Open(video);
         if (!ok)
@@ -271,10 +273,18 @@ bool CChannelOutput::Finish()
         if (m_avi->Files().empty())
             return m_error.empty();
         const std::string last = m_avi->Files().back();
-        const bool done = m_srtPart == m_avi->Files().size();   // already finished once
+        const size_t before = m_avi->Files().size();
+        const bool done = m_srtPart == before;   // already finished once
         bool ok = m_avi->Finish();
         if (!ok)
             m_error = m_avi->Error();
+        if (m_avi->Files().size() < before) {
+            // The file held no picture and is gone: so are its cues.
+            m_srt = CSrtTrack();
+            m_aviFrames = 0;
+            m_srtPart = m_avi->Files().size();
+            return ok;
+        }
         if (!done) {
             m_srtPart = m_avi->Files().size();
             ok = WriteSubtitles(last) && ok;

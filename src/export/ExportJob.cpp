@@ -62,7 +62,8 @@ void SeekRowStart(CDayVideo& day, int startSecond)
         CDiskVideo* e = day.entries[i];
         if (e->StartSecondOfDay() > startSecond) {
             for (CxFileReader* r : e->readers)
-                r->SeekToSecond(0);
+                if (r)
+                    r->SeekToSecond(0);
             day.currentEntry = e;
             day.currentIndex = int(i);
             return;
@@ -92,6 +93,20 @@ bool RowHasAudio(const CDayVideo& day, int row)
         if (CxFileReader* r = ReaderOf(e, row); r && r->HasAudio())
             return true;
     return false;
+}
+
+// Why the row cannot hold the whole range: the first recording within the range whose file
+// of this position is missing or does not open; empty when every such file opened.
+std::string RowReaderError(const CDayVideo& day, int row, int startSecond, int endSecond)
+{
+    for (const CDiskVideo* e : day.entries) {
+        if (e->StartSecondOfDay() > endSecond || e->EndSecondOfDay() < startSecond)
+            continue;
+        std::string error = e->ReaderError(row);
+        if (!error.empty())
+            return error;
+    }
+    return std::string();
 }
 
 VideoDescription DescribeVideo(CxFileReader* reader)
@@ -221,6 +236,7 @@ void CExportJob::RunExport(Run& run)
 
         const CDiskVideo* startOf = nullptr;   // the recording whose start second is cached
         int entryStart = 0;
+        int64_t pictures = 0;
         while (ok && !m_stop) {
             CxFileReader* reader = ReaderOf(day.currentEntry, row);
             if (!reader) {
@@ -257,6 +273,8 @@ void CExportJob::RunExport(Run& run)
             if (head.Kind() == kKindVideo) {
                 ok = output.PutVideo(unit->Payload(), unit->Held(), head.keyFrame == 1, int64_t(head.timestamp),
                                      day.currentEntry->startTime + reader->GetCurrentSecond());
+                if (ok)
+                    ++pictures;
                 if (ok && m_listener)
                     m_listener->Progress(row, ExportPercent(position, firstStart, lastEnd));
             } else if (head.Kind() == kKindAudio && unit->Held() <= kVoiceWorkAreaBytes) {
@@ -273,10 +291,19 @@ void CExportJob::RunExport(Run& run)
             }
         }
 
+        // A file without a picture is removed when it is finished: nothing of the row is
+        // reported done that is not in a file, and no file stands for a camera it does not hold.
         ok = output.Finish() && ok;
+        std::string error = ok ? std::string() : output.Error();
+        if (ok) {
+            error = RowReaderError(day, row, run.startSecond, run.endSecond);
+            if (error.empty() && pictures == 0)
+                error = kNoPicturesError;
+            ok = error.empty();
+        }
         run.files[size_t(row)] = output.Files();
         if (!m_stop && m_listener)
-            m_listener->ChannelDone(row, ok, ok ? std::string() : output.Error());
+            m_listener->ChannelDone(row, ok, error);
     }
     if (!m_stop && m_listener)
         m_listener->Finished();

@@ -28,12 +28,16 @@ public:
     // once per video frame written.
     virtual void Progress(int row, int percent) = 0;
     // The row's channel is over. ok: every file is complete, the row shows 100. Not ok: the
-    // channel ended early (file not creatable, write failed, disk full); the row keeps its last
-    // percentage and shows `error`. Not called for a row that a Stop cut short.
+    // channel ended early (file not creatable, write failed, disk full), a file of its camera
+    // could not be read, or the range held no picture of it (no file is left then); the row
+    // keeps its last percentage and shows `error`. Not called for a row that a Stop cut short.
     virtual void ChannelDone(int row, bool ok, const std::string& error) = 0;
     // Every row is over; not called after a Stop.
     virtual void Finished() = 0;
 };
+
+// Why a row ended without a file.
+constexpr const char* kNoPicturesError = "no pictures in the chosen range";
 
 // "%d%02d%02d_%02d%02d%02d_CH%d.AVI": the day's date, the start time, row + 1.
 std::string ExportFileName(PackedDate date, int startSecond, int row);
@@ -41,6 +45,10 @@ std::string ExportFileName(PackedDate date, int startSecond, int row);
 std::string ExportPath(const std::string& folder, const std::string& name);
 // The file a channel continues in once its file is full: part 2 of "X_CH1.AVI" is "X_CH1_2.AVI".
 std::string ContinuationName(const std::string& name, int part);
+// Removes what an earlier export into the same folder left under this file's names: its
+// continuation files (NAME_2.EXT, NAME_3.EXT, …) and the subtitle files of it and of those
+// (NAME.srt, NAME_2.srt, …). Only these exact names go; every other file stays.
+void RemoveEarlierOutput(const std::string& path);
 // (position - firstStart) x 100 / (lastEnd - firstStart), truncated, kept within 0..100;
 // 0 for a day whose first start equals its last end (the row shows 100 when done).
 int ExportPercent(int position, int firstStart, int lastEnd);

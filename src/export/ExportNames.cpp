@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 std::string ExportFileName(PackedDate date, int startSecond, int row)
 {
@@ -30,6 +31,45 @@ std::string ContinuationName(const std::string& name, int part)
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
         return name + suffix;
     return name.substr(0, dot) + suffix + name.substr(dot);
+}
+
+namespace {
+// "_2" … "_N" exactly: an underscore and a whole number of 2 or more without leading zeros.
+bool IsPartSuffix(const std::string& s)
+{
+    if (s.size() < 2 || s[0] != '_' || s[1] == '0')
+        return false;
+    if (!std::all_of(s.begin() + 1, s.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    return s.size() > 2 || s[1] >= '2';
+}
+} // namespace
+
+void RemoveEarlierOutput(const std::string& path)
+{
+    namespace fs = std::filesystem;
+    const fs::path file(path);
+    const std::string stem = file.stem().string();
+    const std::string ext = file.extension().string();
+    std::error_code ec;
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    std::vector<fs::path> doomed;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.compare(0, stem.size(), stem) != 0 || it->is_directory(ec))
+            continue;
+        const std::string rest = name.substr(stem.size());
+        for (const std::string& tail : {ext, std::string(".srt")}) {
+            if (rest.size() < tail.size() || rest.compare(rest.size() - tail.size(), tail.size(), tail) != 0)
+                continue;
+            const std::string middle = rest.substr(0, rest.size() - tail.size());
+            if ((middle.empty() && tail == ".srt") || IsPartSuffix(middle))
+                doomed.push_back(it->path());
+            break;
+        }
+    }
+    for (const fs::path& p : doomed)
+        fs::remove(p, ec);
 }
 
 int ExportPercent(int position, int firstStart, int lastEnd)

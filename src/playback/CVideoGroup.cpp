@@ -237,7 +237,7 @@ bool CVideoGroup::OpenAndPlay(CDayVideo* day, CDiskVideo* recording, const Alarm
     if (!recording)
         return false;
     m_ownerWindow = owner;
-    const int count = std::min(recording->ChannelCount(), kPortCount);
+    const int count = std::min(recording->PositionCount(), kPortCount);
     for (int i = 0; i < count; ++i) {
         if (i >= int(m_ports.size()) || !m_ports[i])
             return false;

@@ -52,6 +52,13 @@ PortFacts CVideoPort::ElectionFacts() const
 
 bool CVideoPort::OpenChannel(CDiskVideo* recording, const AlarmEntry* range)
 {
+    if (recording && channel >= 0 && size_t(channel) < recording->readers.size() &&
+        !recording->readers[size_t(channel)]) {
+        // Pane n always shows camera n: the camera whose file is missing or damaged leaves its
+        // pane empty, and the pane says why.
+        ShowReason(QString::fromStdString(recording->ReaderError(channel)));
+        return false;
+    }
     if (!recording || channel < 0 || size_t(channel) >= recording->readers.size() ||
         !recording->readers[size_t(channel)])
         return false;
@@ -64,6 +71,7 @@ bool CVideoPort::OpenChannel(CDiskVideo* recording, const AlarmEntry* range)
     FileInfo info{};
     reader->GetFileInfo(&info);
     m_title = QString::asprintf("!%d! %dx%dx%d", channel + 1, int(info.width), int(info.height), int(info.frameRate));
+    m_titleIsReason = false;
     RepaintFrame();
 
     for (CxFileReader* r : recording->readers) {
@@ -105,6 +113,15 @@ void CVideoPort::CloseChannel()
     largeAudioFrames = false;
     m_facts = ChannelFacts{};
     m_title.clear();
+    m_titleIsReason = false;
+    RepaintFrame();
+    update();
+}
+
+void CVideoPort::ShowReason(const QString& reason)
+{
+    m_title = reason.isEmpty() ? QString() : QString("!%1! %2").arg(channel + 1).arg(reason);
+    m_titleIsReason = !reason.isEmpty();
     RepaintFrame();
     update();
 }
@@ -135,7 +152,8 @@ void CVideoPort::paintEvent(QPaintEvent*)
         font.setPointSize(9);
         p.setFont(font);
         p.setPen(Qt::white);
-        p.drawText(bar, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, m_title + " == " + word);
+        p.drawText(bar, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                   m_titleIsReason ? m_title : m_title + " == " + word);
     }
 }
 

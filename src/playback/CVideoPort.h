@@ -40,8 +40,11 @@ public:
     // Binds the recording's reader for this channel and starts decoding; the readers are
     // positioned at the range's start second, or at their first frame without a range.
     // False (the pane stays empty) when the recording has no reader here or decoding fails.
+    // A position whose camera file is missing or damaged shows its reason in the title instead.
     bool OpenChannel(CDiskVideo* entry, const AlarmEntry* range);
     void CloseChannel();
+    // An empty pane titled with why it is empty; an empty text clears the title.
+    void ShowReason(const QString& reason);
 
     // The reader of this channel, or null.
     CxFileReader* Reader() const;
@@ -74,5 +77,6 @@ protected:
 
 private:
     QString m_title;
+    bool m_titleIsReason = false;
     ChannelFacts m_facts;
 };

@@ -22,9 +22,13 @@ constexpr uint64_t kCatchUpLimitMs = 3000;
 
 CxFileReader* FirstReader(const CVideoPort* p)
 {
-    if (!p->entry || p->entry->readers.empty())
+    if (!p->entry)
         return nullptr;
-    return p->entry->readers[0];
+    // The first camera's file may be the one that did not open.
+    for (CxFileReader* r : p->entry->readers)
+        if (r)
+            return r;
+    return nullptr;
 }
 
 void SleepMs(int ms)
@@ -70,9 +74,12 @@ void CVideoGroup::StopThreads()
     if (m_audioThread.joinable())
         m_audioThread.join();
     ClearAudioQueue();
-    for (CVideoPort* p : m_ports)
+    for (CVideoPort* p : m_ports) {
         if (p->entry)
             p->CloseChannel();
+        else
+            p->ShowReason(QString());
+    }
     audioOut.CloseOutput();
 }
 

@@ -3,7 +3,9 @@
 #include "CxFileReader.h"
 #include "RecordingWriter.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 namespace exporttest {
 
@@ -48,11 +50,54 @@ CDiskVideo* AddRecording(CDayVideo& day, const std::string& dir, const sample::S
     return entry;
 }
 
+bool WriteChannelSet(const std::string& dir, const sample::Spec& spec, const std::vector<int>& damaged,
+                     const std::vector<int>& missing, std::vector<std::string>* paths)
+{
+    const std::vector<sample::File> files = sample::Build(spec);
+    if (files.empty())
+        return false;
+    auto has = [](const std::vector<int>& list, int camera) {
+        return std::find(list.begin(), list.end(), camera) != list.end();
+    };
+    for (size_t i = 0; i < files.size(); ++i) {
+        const int camera = int(i) + 1;
+        if (has(missing, camera))
+            continue;
+        const std::string path = dir + "/" + files[i].name;
+        if (!fixture::Write(path, files[i].recording))
+            return false;
+        if (has(damaged, camera)) {
+            // The file stays as long as it was (a search still finds it); no reader accepts it.
+            std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+            const std::string junk(128, '\xEE');
+            f.write(junk.data(), std::streamsize(junk.size()));
+        }
+        if (paths)
+            paths->push_back(path);
+    }
+    return true;
+}
+
+CDiskVideo* AddChannelSet(CDayVideo& day, const std::string& dir, const sample::Spec& spec,
+                          const std::vector<int>& damaged, const std::vector<int>& missing)
+{
+    std::vector<std::string> paths;
+    if (!WriteChannelSet(dir, spec, damaged, missing, &paths) || paths.empty())
+        return nullptr;
+    const std::string title = std::filesystem::path(paths.front()).stem().string();
+    auto* entry = new CDiskVideo(&day, true, true, title);
+    entry->channelFiles = paths;
+    std::sort(entry->channelFiles.begin(), entry->channelFiles.end());
+    entry->LoadDetails();
+    day.AddEntry(entry);
+    return entry;
+}
+
 Delivered CountDelivered(CDiskVideo& entry, int row)
 {
     Delivered d;
     entry.OpenReaders();
-    if (size_t(row) < entry.readers.size()) {
+    if (size_t(row) < entry.readers.size() && entry.readers[size_t(row)]) {
         CxFileReader* reader = entry.readers[size_t(row)];
         CxMemUnit* unit = nullptr;
         while (reader->StepFrame(0, &unit, 0)) {

@@ -24,6 +24,15 @@ sample::Spec SpecAt(int hour, int minute, int second, int seconds, int channels 
 CDiskVideo* AddRecording(CDayVideo& day, const std::string& dir, const sample::Spec& spec,
                          const std::function<void(fixture::Recording&)>& tweak = {});
 
+// Writes a recording of one file per camera (spec.version 7.00 or 8.00) as AddRecording does,
+// but the files of the cameras in `damaged` get a header no reader accepts and those in
+// `missing` are not written at all. Null when the media could not be made.
+CDiskVideo* AddChannelSet(CDayVideo& day, const std::string& dir, const sample::Spec& spec,
+                          const std::vector<int>& damaged, const std::vector<int>& missing);
+// Writes the files of such a set into `dir` without placing them; false on failure.
+bool WriteChannelSet(const std::string& dir, const sample::Spec& spec, const std::vector<int>& damaged,
+                     const std::vector<int>& missing, std::vector<std::string>* paths = nullptr);
+
 // What a reader of the recording's row-th channel hands out: video units with a payload, and
 // units that carry their head alone.
 struct Delivered {

@@ -110,4 +110,14 @@ int VideoPackets(const std::string& path)
     return out.empty() ? -1 : std::atoi(out.c_str());
 }
 
+std::vector<uint8_t> FirstPicture(const std::string& path, int* width, int* height)
+{
+    const Probe p = ProbeFile(path);
+    *width = p.width;
+    *height = p.height;
+    const std::string raw =
+        Shell("ffmpeg -v error -i " + Quote(path) + " -frames:v 1 -f rawvideo -pix_fmt yuv420p - 2>/dev/null");
+    return std::vector<uint8_t>(raw.begin(), raw.end());
+}
+
 } // namespace exporttest

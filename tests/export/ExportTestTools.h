@@ -27,6 +27,8 @@ std::string DecodeErrors(const std::string& path);
 std::string FirstVideoPacketAfterSeek(const std::string& path, double seconds);
 // The audio stream as 8000 Hz mono 16-bit samples, decoded by ffmpeg.
 std::vector<int16_t> DecodedAudio(const std::string& path);
+// The first picture of the file, decoded by ffmpeg into YUV 4:2:0 planes (empty when none).
+std::vector<uint8_t> FirstPicture(const std::string& path, int* width, int* height);
 // Video packets in the file, counted by ffprobe without decoding.
 int VideoPackets(const std::string& path);
 

@@ -62,4 +62,42 @@ TEST(CliExport, ExportsEveryChannelOfTheDay)
     EXPECT_EQ(ExitCode(dir + "/in --date 2026-12-14"), 2);
 }
 
+// A channel set with camera 2's file damaged and camera 3's missing: the rows of cameras 1 and
+// 4 are written and hold their own cameras, the others fail with their reason, and the command
+// exits 1.
+TEST(CliExport, FailedRowsExitOneAndTheOthersAreWritten)
+{
+    const std::string dir = codectest::ScratchDir("cli-export-set");
+    const std::string in = dir + "/in", out = dir + "/out";
+    fs::create_directories(in);
+    fs::create_directories(out);
+    sample::Spec spec = SpecAt(9, 0, 0, 3, 4);
+    spec.version = 0x700;
+    ASSERT_TRUE(WriteChannelSet(in, spec, {2}, {3}));
+
+    int status = -1;
+    const std::string json =
+        RunExportCli(in + " --date 2026-12-14 --from 09:00:00 --to 09:30:00 --out " + out, &status);
+    EXPECT_EQ(status, 1);
+    std::istringstream lines(json);
+    std::string line;
+    std::vector<std::string> rows;
+    while (std::getline(lines, line))
+        rows.push_back(line);
+    ASSERT_EQ(rows.size(), 4u) << json;
+    for (int r = 0; r < 4; ++r) {
+        const std::string path = out + "/" + ExportFileName(kDay, 9 * 3600, r);
+        const bool written = r == 0 || r == 3;
+        EXPECT_EQ(rows[size_t(r)].find("\"ok\": true") != std::string::npos, written) << rows[size_t(r)];
+        EXPECT_EQ(fs::exists(path), written) << path;
+        if (written) {
+            int w = 0, h = 0;
+            const std::vector<uint8_t> picture = FirstPicture(path, &w, &h);
+            EXPECT_EQ(media::ReadPattern(picture, w, h), r + 1) << path;
+        }
+    }
+    EXPECT_NE(rows[1].find("could not be read"), std::string::npos) << rows[1];
+    EXPECT_NE(rows[2].find("no channel file of camera 3"), std::string::npos) << rows[2];
+}
+
 } // namespace

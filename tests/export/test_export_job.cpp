@@ -8,8 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <future>
+
+#include <sys/resource.h>
 
 using namespace exporttest;
 namespace fs = std::filesystem;
@@ -104,18 +109,80 @@ TEST_F(ExportJobTest, DayOfNoLengthShowsZeroUntilDone)
     EXPECT_TRUE(heard.done[0].ok);
 }
 
-// Equal start and end: every file is created, holds no frame, and every row is done.
-TEST_F(ExportJobTest, EqualStartAndEnd)
+// A row whose channel has no picture in the range fails with its reason and leaves no file;
+// the rows that have pictures are written and done.
+TEST_F(ExportJobTest, RowsWithoutPicturesFailAndLeaveNoFile)
 {
-    ASSERT_TRUE(AddRecording(day, dir, SpecAt(9, 0, 0, 3, 2)));
-    const Heard heard = Export(H(9), H(9), RowNames(2, H(9)));
-    ASSERT_EQ(heard.done.size(), 2u);
-    for (int r = 0; r < 2; ++r) {
-        EXPECT_TRUE(heard.done[size_t(r)].ok);
-        EXPECT_TRUE(heard.progress[size_t(r)].empty());
-        ASSERT_EQ(files[size_t(r)].size(), 1u);
-        EXPECT_TRUE(fs::exists(files[size_t(r)][0]));
-        EXPECT_EQ(VideoPackets(files[size_t(r)][0]), 0);
+    ASSERT_TRUE(AddRecording(day, dir, SpecAt(9, 0, 0, 3, 1)));
+    ASSERT_TRUE(AddRecording(day, dir, SpecAt(9, 0, 20, 3, 2)));
+    const struct {
+        const char* what;
+        int from, to;
+        std::vector<bool> written;   // per row
+    } cases[] = {
+        {"equal start and end", H(9), H(9), {false, false}},
+        {"in the gap between recordings", H(9, 0, 10), H(9, 0, 15), {false, false}},
+        {"after the last recording", H(10), H(11), {false, false}},
+        {"a recording without the second channel", H(9), H(9, 0, 10), {true, false}},
+        {"both recordings", H(9), H(9, 1), {true, true}},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(out);
+        fs::create_directories(out);
+        const std::vector<std::string> names = RowNames(2, c.from);
+        const Heard heard = Export(c.from, c.to, names);
+        ASSERT_EQ(heard.done.size(), 2u) << c.what;
+        EXPECT_EQ(heard.finished, 1) << c.what;
+        for (int r = 0; r < 2; ++r) {
+            const Heard::Done& d = heard.done[size_t(r)];
+            EXPECT_EQ(d.ok, c.written[size_t(r)]) << c.what << " row " << r;
+            EXPECT_EQ(fs::exists(ExportPath(out, names[size_t(r)])), c.written[size_t(r)]) << c.what << " row " << r;
+            if (c.written[size_t(r)]) {
+                ASSERT_EQ(files[size_t(r)].size(), 1u) << c.what;
+                EXPECT_GT(VideoPackets(files[size_t(r)][0]), 0) << c.what;
+            } else {
+                EXPECT_EQ(d.error, kNoPicturesError) << c.what << " row " << r;
+                EXPECT_TRUE(files[size_t(r)].empty()) << c.what << " row " << r;
+                EXPECT_TRUE(heard.progress[size_t(r)].empty()) << c.what << " row " << r;
+            }
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()),
+                  std::count(c.written.begin(), c.written.end(), true))
+            << c.what;
+    }
+}
+
+// Four cameras, one file each; camera 2's file is damaged and camera 3's is missing. Every row
+// that is written holds its own camera (judged by the channel drawn into its pictures); the
+// others fail with their reason and leave no file.
+TEST_F(ExportJobTest, ChannelSetKeepsEveryCameraInItsOwnRow)
+{
+    sample::Spec spec = SpecAt(9, 0, 0, 3, 4);
+    spec.version = 0x700;
+    CDiskVideo* rec = AddChannelSet(day, dir, spec, {2}, {3});
+    ASSERT_TRUE(rec);
+    ASSERT_EQ(rec->ChannelCount(), 3);   // files found
+    ASSERT_EQ(day.MaxChannelCount(), 4);   // camera positions
+    const std::vector<std::string> names = RowNames(4, H(9));
+    const Heard heard = Export(H(9), H(9, 1), names);
+    ASSERT_EQ(heard.done.size(), 4u);
+    const std::string damagedName = fs::path(rec->channelFiles[1]).filename().string();
+    ASSERT_NE(damagedName.find("_C2_"), std::string::npos);
+    const std::string errors[4] = {"", "channel file " + damagedName + " could not be read",
+                                   "no channel file of camera 3 was found", ""};
+    for (int r = 0; r < 4; ++r) {
+        const Heard::Done& d = heard.done[size_t(r)];
+        EXPECT_EQ(d.row, r);
+        EXPECT_EQ(d.error, errors[r]) << "row " << r;
+        EXPECT_EQ(d.ok, errors[r].empty()) << "row " << r;
+        const std::string path = ExportPath(out, names[size_t(r)]);
+        ASSERT_EQ(fs::exists(path), errors[r].empty()) << path;
+        if (!errors[r].empty())
+            continue;
+        int w = 0, h = 0;
+        const std::vector<uint8_t> picture = FirstPicture(path, &w, &h);
+        EXPECT_EQ(media::ReadPattern(picture, w, h), r + 1) << path;
+        EXPECT_EQ(DecodeErrors(path), "");
     }
     EXPECT_EQ(heard.finished, 1);
 }
@@ -226,6 +293,77 @@ TEST_F(ExportJobTest, SizeLimitContinuesInNumberedFiles)
     }
     EXPECT_EQ(frames, CountDelivered(*rec, 0).video);
     EXPECT_EQ(DecodeErrors(files[0][0]), "");
+}
+
+// A second, shorter export into the same folder: the first run's continuation and subtitle
+// files of the same names go; files of other names stay.
+TEST_F(ExportJobTest, EarlierContinuationFilesAreRemoved)
+{
+    ASSERT_TRUE(AddRecording(day, dir, SpecAt(9, 0, 0, 6, 1, 10)));
+    const std::vector<std::string> names = RowNames(1, H(9));
+    const std::string base = ExportPath(out, names[0]);
+    const std::string stem = base.substr(0, base.size() - 4);
+    const std::vector<std::string> strangers = {stem + "_02.AVI", stem + "_1.AVI", stem + "_2.txt", stem + "0.AVI",
+                                                stem + "_2.avi", out + "/other_2.AVI"};
+    for (const std::string& f : strangers)
+        std::ofstream(f) << "keep";
+    Export(H(9), H(9, 1), names, 40000);
+    ASSERT_GE(files[0].size(), 3u);
+    std::ofstream(stem + ".srt") << "old cues";
+    std::ofstream(stem + "_3.srt") << "old cues";
+
+    Export(H(9), H(9, 0, 1), names);
+    ASSERT_EQ(files[0].size(), 1u);
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(out))
+        left.push_back(e.path().string());
+    std::vector<std::string> want = strangers;
+    want.push_back(base);
+    std::sort(left.begin(), left.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(left, want);
+}
+
+// The disk fills up part-way (a file size limit stands in for it): the file keeps a valid
+// header and index for the pictures it holds, or goes when it holds none; the row fails.
+TEST_F(ExportJobTest, AFileThatFailsPartWayStaysValidOrGoes)
+{
+    ASSERT_TRUE(AddRecording(day, dir, SpecAt(9, 0, 0, 6, 1, 10)));
+    const std::vector<std::string> names = RowNames(1, H(9));
+    const std::string path = ExportPath(out, names[0]);
+    std::signal(SIGXFSZ, SIG_IGN);
+    for (const rlim_t limit : {rlim_t(1500), rlim_t(3000), rlim_t(30000)}) {
+        fs::remove(path);
+        rlimit old{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+        rlimit lowered = old;
+        lowered.rlim_cur = limit;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lowered), 0);
+        const Heard heard = Export(H(9), H(9, 1), names);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
+        ASSERT_EQ(heard.done.size(), 1u);
+        EXPECT_FALSE(heard.done[0].ok) << limit;
+        EXPECT_FALSE(heard.done[0].error.empty()) << limit;
+        if (limit == 1500) {
+            EXPECT_FALSE(fs::exists(path));
+        }
+        if (limit == 30000) {
+            ASSERT_TRUE(fs::exists(path));
+        }
+        if (!fs::exists(path))
+            continue;
+        EXPECT_LE(fs::file_size(path), limit);
+        const std::vector<uint8_t> bytes = codectest::ReadFile(path);
+        ASSERT_GE(bytes.size(), 2048u);
+        EXPECT_EQ(Code(bytes, 0), "RIFF");
+        EXPECT_EQ(Le32(bytes, 4), bytes.size() - 8);
+        const int frames = int(Le32(bytes, 48));
+        EXPECT_GT(frames, 0) << limit;
+        EXPECT_EQ(Le32(bytes, 44) & 0x10, 0x10u) << "no index";
+        EXPECT_EQ(VideoPackets(path), frames);
+        EXPECT_EQ(ProbeFile(path).videoFrames, frames);
+        EXPECT_EQ(DecodeErrors(path), "");
+    }
 }
 
 // A record too long to hold reaches the job as a head alone and is passed over.

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -411,6 +412,67 @@ TEST_F(GroupTest, SnapshotWritesTheFormatItsNameAsks)
     ASSERT_FALSE(a.isNull());
     EXPECT_EQ(a.convertToFormat(QImage::Format_RGB888), c.convertToFormat(QImage::Format_RGB888));
     EXPECT_FALSE(group->ports()[6]->draw->SaveSnapshot(bmp + ".empty.bmp"));
+}
+
+// The camera a pane shows, read from the background tint of a snapshot's lower right corner.
+int PaneCamera(CVideoPort* p)
+{
+    const std::string png = ScratchFolder() + "/camera.png";
+    if (!p->draw->SaveSnapshot(png))
+        return 0;
+    const QImage shot(QString::fromStdString(png));
+    if (shot.width() < 8 || shot.height() < 8)
+        return 0;
+    const QColor c = shot.pixelColor(shot.width() - 4, shot.height() - 4);
+    const double r = c.red(), g = c.green(), b = c.blue();
+    return media::NearestPattern(int(128 - 0.148 * r - 0.291 * g + 0.439 * b),
+                                 int(128 + 0.439 * r - 0.368 * g - 0.071 * b));
+}
+
+// Four cameras, one file each; camera 2's file is damaged and camera 3's is missing: panes 1
+// and 4 show cameras 1 and 4, panes 2 and 3 stay empty and say why.
+TEST_F(GroupTest, ChannelSetKeepsEveryCameraInItsOwnPane)
+{
+    sample::Spec spec = Spec(4, 6, false);
+    spec.version = 0x700;
+    auto rec = MakeRecording(spec, "cameraset");
+    ASSERT_TRUE(rec);
+    // Damage camera 2's file, remove camera 3's, and find the recording again.
+    DeleteCatalogue(rec->catalogue);
+    std::string damaged;
+    for (const auto& f : std::filesystem::directory_iterator(rec->folder)) {
+        const std::string name = f.path().filename().string();
+        if (name.find("_C2_") != std::string::npos) {
+            damaged = name;
+            std::fstream file(f.path(), std::ios::in | std::ios::out | std::ios::binary);
+            file.write(std::string(128, '\xEE').data(), 128);
+        } else if (name.find("_C3_") != std::string::npos) {
+            std::filesystem::remove(f.path());
+        }
+    }
+    ASSERT_FALSE(damaged.empty());
+    rec->target = FindPlayTarget(rec->folder, rec->catalogue);
+    ASSERT_TRUE(rec->target.recording);
+    ASSERT_EQ(rec->target.recording->PositionCount(), 4);
+
+    group->SetLayout(LayoutForChannels(rec->target.recording->PositionCount()));
+    group->Relayout();
+    ASSERT_TRUE(group->OpenAndPlay(rec->target.day, rec->target.recording, nullptr, &owner));
+    const auto& ports = group->ports();
+    EXPECT_TRUE(ports[0]->HasRecording());
+    EXPECT_FALSE(ports[1]->HasRecording());
+    EXPECT_FALSE(ports[2]->HasRecording());
+    EXPECT_TRUE(ports[3]->HasRecording());
+    EXPECT_EQ(ports[1]->TitleText(), QString::fromStdString("!2! channel file " + damaged + " could not be read"));
+    EXPECT_EQ(ports[2]->TitleText(), QString("!3! no channel file of camera 3 was found"));
+    for (int i : {0, 3}) {
+        CVideoPort* p = ports[size_t(i)];
+        ASSERT_TRUE(RunUntil([&] { return p->draw->PresentedCount() > 3; }, 5000)) << "pane " << i;
+        EXPECT_TRUE(p->TitleText().startsWith(QString("!%1! 352x288x25").arg(i + 1)));
+        EXPECT_EQ(PaneCamera(p), i + 1) << "pane " << i;
+    }
+    group->Stop();
+    EXPECT_TRUE(ports[1]->TitleText().isEmpty());
 }
 
 TEST_F(GroupTest, HiddenFirstChannelShowsNothingWhileTheOthersPlay)

@@ -49,6 +49,12 @@ std::vector<uint8_t> AnnexB(const std::vector<AccessUnit>& units);
 std::vector<uint8_t> DrawPicture(int width, int height, int pattern, int index);
 // Reads the frame index back from a decoded luma plane; -1 when the strip is not readable.
 int ReadFrameNumber(const uint8_t* luma, int stride, int width, int height);
+// The pattern (1 to 8) whose background tint is nearest to the chroma (u, v); the tint alone
+// tells the eight apart, whatever the bar and the box do to the brightness.
+int NearestPattern(int u, int v);
+// The pattern of a decoded picture (YUV 4:2:0 planar, tightly packed, even sizes), read from
+// its lower right corner, where only background is drawn; 0 when the picture is too small.
+int ReadPattern(const std::vector<uint8_t>& yuv, int width, int height);
 
 // ---- sound ---------------------------------------------------------------------------------
 

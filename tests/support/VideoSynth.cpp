@@ -151,6 +151,41 @@ std::vector<AccessUnit> Encode(const VideoSpec& spec)
 
 } // namespace
 
+namespace {
+void PatternTint(int pattern, uint8_t* u, uint8_t* v)
+{
+    const double angle = pattern * 2.0 * M_PI / 8.0;
+    *u = uint8_t(128 + std::lround(48 * std::cos(angle)));
+    *v = uint8_t(128 + std::lround(48 * std::sin(angle)));
+}
+} // namespace
+
+int NearestPattern(int u, int v)
+{
+    int best = 0, bestDistance = 1 << 30;
+    for (int p = 1; p <= 8; ++p) {
+        uint8_t tu, tv;
+        PatternTint(p, &tu, &tv);
+        const int d = (u - tu) * (u - tu) + (v - tv) * (v - tv);
+        if (d < bestDistance) {
+            best = p;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+int ReadPattern(const std::vector<uint8_t>& yuv, int width, int height)
+{
+    const int cw = width / 2, ch = height / 2;
+    if (width < 16 || height < 16 || yuv.size() < size_t(width) * height + 2 * size_t(cw) * ch)
+        return 0;
+    const size_t at = size_t(ch - 2) * cw + size_t(cw - 2);
+    const uint8_t* u = yuv.data() + size_t(width) * height;
+    const uint8_t* v = u + size_t(cw) * ch;
+    return NearestPattern(u[at], v[at]);
+}
+
 std::vector<uint8_t> DrawPicture(int width, int height, int pattern, int index)
 {
     const int cw = width / 2, ch = height / 2;
@@ -161,9 +196,8 @@ std::vector<uint8_t> DrawPicture(int width, int height, int pattern, int index)
 
     // Background: a shade and a tint of their own for each pattern.
     const uint8_t shade = uint8_t(40 + (pattern * 37) % 160);
-    const double angle = pattern * 2.0 * M_PI / 8.0;
-    const uint8_t tintU = uint8_t(128 + std::lround(48 * std::cos(angle)));
-    const uint8_t tintV = uint8_t(128 + std::lround(48 * std::sin(angle)));
+    uint8_t tintU, tintV;
+    PatternTint(pattern, &tintU, &tintV);
     const uint8_t ink = shade < 128 ? kWhite : kBlack;
     std::memset(y, shade, size_t(width) * height);
     std::memset(u, tintU, size_t(cw) * ch);

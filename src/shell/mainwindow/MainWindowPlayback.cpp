@@ -69,7 +69,7 @@ bool CMainWindow::PlaySelected()
         recording->LoadDetails();
     if (!recording->OpenReaders())
         return false;
-    const int channels = recording->ChannelCount();
+    const int channels = recording->PositionCount();
     m_video->SetLayout(LayoutForChannels(channels));
     m_video->Relayout();
     if (!m_video->OpenAndPlay(currentDay, recording, adapter->EventOf(row), this))
