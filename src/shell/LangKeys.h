@@ -74,6 +74,8 @@ struct LangKey {
     X(ConvertSubtitles, "FORM_CONVERT", "STATIC_SUBTITLES", "Subtitles")                        \
     X(ConvertOverlay, "FORM_CONVERT", "STATIC_OVERLAY", "Overlay")                              \
     X(ConvertMosaic, "FORM_CONVERT", "STATIC_MOSAIC", "One file with all channels")            \
+    X(ConvertEndBeforeStart, "FORM_CONVERT", "MSG_END_BEFORE_START",                            \
+      "The end of the range lies before its start: choose an end at or after the start.")      \
     /* "Local Video" import dialog */                                                           \
     X(ImportTitle, "FORM_IMPORTLOC", "WINDOW_TITLE", "Local Video")                             \
     X(ImportFilter, "FORM_IMPORTLOC", "STATIC_FILTER", "Filter")                                \

@@ -10,11 +10,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
+#include <QMessageBox>
 
 #include <algorithm>
 #include <cstdlib>
+#include <thread>
 
 namespace {
 // The date-time type's zero date, on which the two times of day are kept.
@@ -33,6 +36,32 @@ int SecondOfDay(const QDateTime& t)
     return t.time().hour() * 3600 + t.time().minute() * 60 + t.time().second();
 }
 } // namespace
+
+void ReadMissingDetails(CDayVideo& day)
+{
+    std::vector<CDiskVideo*> missing;
+    for (CDiskVideo* e : day.entries)
+        if (e->NeedsDetails())
+            missing.push_back(e);
+    if (missing.empty())
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // The worker reads the files only (ReadDetails touches no field that changes); the
+    // results are stored here, on the thread that owns the catalogue. Meanwhile the windows
+    // repaint, but take no input that could change the day.
+    std::vector<DiskDetails> details(missing.size());
+    QEventLoop loop;
+    std::thread worker([&] {
+        for (size_t i = 0; i < missing.size(); ++i)
+            details[i] = missing[i]->ReadDetails();
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
+    for (size_t i = 0; i < missing.size(); ++i)
+        missing[i]->ApplyDetails(details[i]);
+    QApplication::restoreOverrideCursor();
+}
 
 QString SpanText(int seconds)
 {
@@ -67,6 +96,8 @@ CDlgConvert::CDlgConvert(CDayVideo* day, QWidget* parent)
     // The user's own folder stands where a Windows program would offer the system drive.
     m_folder = QDir::toNativeSeparators(QDir::homePath());
     int first = 0, last = 0;
+    if (m_day)
+        ReadMissingDetails(*m_day);
     if (m_day && !m_day->entries.empty()) {
         first = m_day->entries.front()->StartSecondOfDay();
         last = m_day->entries.back()->EndSecondOfDay();
@@ -184,8 +215,12 @@ void CDlgConvert::RefreshOutputNames()
 void CDlgConvert::OnStart()
 {
     UpdateData(true);
-    if (!m_day || m_stop == 0 || m_endTime < m_startTime)
+    if (!m_day || m_stop == 0)
         return;
+    if (m_endTime < m_startTime) {
+        ShowRefusal(GetLangText(Lang::ConvertEndBeforeStart));
+        return;
+    }
     RefreshOutputNames();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     std::vector<std::string> names;
@@ -241,6 +276,11 @@ void CDlgConvert::reject()
 QString CDlgConvert::BrowseForFolder(const QString& initial)
 {
     return QFileDialog::getExistingDirectory(this, QString(), initial, QFileDialog::ShowDirsOnly);
+}
+
+void CDlgConvert::ShowRefusal(const QString& text)
+{
+    QMessageBox::warning(this, windowTitle(), text);
 }
 
 void CDlgConvert::OnBrowseFolder()

@@ -54,6 +54,8 @@ protected:
     bool event(QEvent* event) override;
     // The folder browser; an empty text when the user cancels it.
     virtual QString BrowseForFolder(const QString& initial);
+    // Tells the user why Start did nothing (a modal warning box).
+    virtual void ShowRefusal(const QString& text);
 
     // The job's reports, on the export thread: each becomes a posted message.
     void Progress(int row, int percent) override;
@@ -75,6 +77,11 @@ private:
     Ui::CDlgConvert* m_ui;
     CExportJob m_job;
 };
+
+// Reads the details (length, channels) that the day's recordings still lack on a worker thread,
+// the window showing the wait cursor meanwhile, and stores them: the rows and the range are
+// made from full facts, not from a details worker that has not reached the day yet.
+void ReadMissingDetails(CDayVideo& day);
 
 // "%d:%02d:%02d" of a span in seconds (a negative span gets a leading "-").
 QString SpanText(int seconds);

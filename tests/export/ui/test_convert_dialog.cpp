@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeEdit>
@@ -230,15 +231,48 @@ TEST_F(ConvertDialog, AFolderThatCannotHoldTheFilesShowsTheReasonInEveryRow)
     }
 }
 
-TEST_F(ConvertDialog, EndBeforeStartDoesNothing)
+// Keeps what the dialog would tell the user in a message box.
+class RefusingDialog : public CDlgConvert {
+public:
+    using CDlgConvert::CDlgConvert;
+    QStringList refusals;
+
+protected:
+    void ShowRefusal(const QString& text) override { refusals << text; }
+};
+
+TEST_F(ConvertDialog, EndBeforeStartIsRefusedWithAMessage)
 {
-    CDlgConvert dlg(Day());
+    RefusingDialog dlg(Day());
     SetFolder(dlg, m_out.path());
     dlg.SetTimeRange(8 * 3600 + 10, 8 * 3600 + 5);
     dlg.OnStart();
     EXPECT_FALSE(dlg.Running());
+    ASSERT_EQ(dlg.refusals.size(), 1);
+    EXPECT_EQ(dlg.refusals[0], "The end of the range lies before its start: choose an end at or after the start.");
     EXPECT_TRUE(Child<QPushButton>(dlg, "id_1026")->isEnabled());
     EXPECT_TRUE(QDir(m_out.path()).isEmpty());
+}
+
+// Opened before the details worker reached the day: the dialog reads the details itself, so
+// it offers every channel and the whole range.
+TEST_F(ConvertDialog, OpenedBeforeTheDetailsItReadsThemFirst)
+{
+    Catalogue fresh;
+    CDiskSearch search(SearchParams{}, fresh);
+    search.Search(s_dir->filePath("rec").toStdString());
+    ASSERT_EQ(fresh.size(), 1u);
+    CDayVideo* day = fresh[0];
+    ASSERT_TRUE(day->entries[0]->NeedsDetails());
+    {
+        CDlgConvert dlg(day);
+        EXPECT_EQ(dlg.m_list->ItemCount(), 4);
+        EXPECT_EQ(Child<QTimeEdit>(dlg, "id_1014")->time(), QTime(8, 0, 20));
+        EXPECT_EQ(Child<QLabel>(dlg, "id_1034")->text(), "0:00:20");
+        EXPECT_FALSE(day->entries[0]->NeedsDetails());
+        EXPECT_EQ(day->entries[0]->durationSec, 20u);
+    }
+    DeleteCatalogue(fresh);
 }
 
 TEST_F(ConvertDialog, ClosingWhileRunningStopsTheExport)
