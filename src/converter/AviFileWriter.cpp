@@ -1,5 +1,7 @@
 #include "AviFileWriter.h"
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -60,6 +62,8 @@ void AviFileWriter::Init()
     m_index.clear();
     m_videoChunks = 0;
     m_audioChunks = 0;
+    m_audioBytes = 0;
+    m_audioFormat = AviAudioFormat();
     m_microSecPerFrame = 0;
     m_rate = 0;
     m_width = 0;
@@ -174,6 +178,7 @@ bool AviFileWriter::WriteAudioChunk(const uint8_t* payload, uint32_t length)
     if (!FitsWith(8 + uint64_t(length), 0))
         return false;
     ++m_audioChunks;
+    m_audioBytes += length;
     return WriteChunk("01wb", payload, length, false);
 }
 
@@ -257,27 +262,29 @@ bool AviFileWriter::WriteHeader()
         h.Tag("strh");
         h.U32(56);
         h.Tag("auds");
-        h.Tag("G726");
+        h.Tag(m_audioFormat.handler);
         h.U32(0);
         h.U16(0);
         h.U16(0);
         h.U32(0);                // initial frames
-        h.U32(1);                // scale
-        h.U32(8000);             // rate
+        // The stream counts in blocks at the coded byte rate, so players time the sound right.
+        const uint32_t block = std::max<uint32_t>(m_audioFormat.blockAlign, 1);
+        h.U32(block);            // scale
+        h.U32(m_audioFormat.bytesPerSecond);   // rate
         h.U32(0);                // start
-        h.U32(m_audioChunks);
+        h.U32(uint32_t(std::min<uint64_t>(m_audioBytes / block, 0xFFFFFFFFu)));   // length
         h.U32(409600);           // suggested buffer size
         h.U32(0xFFFFFFFF);       // quality
-        h.U32(1);                // sample size
+        h.U32(block);            // sample size
         h.Zero(8);               // frame rectangle
         h.Tag("strf");
         h.U32(16);
-        h.U16(0x45);             // format tag
+        h.U16(m_audioFormat.formatTag);
         h.U16(1);                // channels
         h.U32(8000);             // samples per second
-        h.U32(16000);            // bytes per second
-        h.U16(2);                // block align
-        h.U16(16);               // bits per sample
+        h.U32(m_audioFormat.bytesPerSecond);
+        h.U16(m_audioFormat.blockAlign);
+        h.U16(m_audioFormat.bitsPerSample);
     }
 
     h.Tag("LIST");

@@ -8,6 +8,15 @@
 #include <filesystem>
 #include <vector>
 
+// How the audio stream describes its sound: the fields a decoder needs to play the chunks.
+struct AviAudioFormat {
+    char handler[4] = {'G', '7', '2', '6'};
+    uint16_t formatTag = 0x45;        // WAVE format tag (0x45 G.726)
+    uint32_t bytesPerSecond = 2000;   // the stream's rate: one byte is one unit of the stream
+    uint16_t blockAlign = 1;
+    uint16_t bitsPerSample = 2;       // G.726: bits per code (2 = 16 kbit/s, 5 = 40 kbit/s)
+};
+
 class AviFileWriter {
 public:
     // Offsets are 32-bit in this layout, so no file may end beyond this.
@@ -22,6 +31,8 @@ public:
     void Init();
     // Creates or truncates the output file; false (errno set) when it cannot be opened.
     bool Open(const std::filesystem::path& path);
+    // How the audio chunks are coded (G.726 16 kbit/s unless set); before SetVideo.
+    void SetAudioFormat(const AviAudioFormat& format) { m_audioFormat = format; }
     // Completes the header values and writes the provisional header at the start of the file.
     bool SetVideo(uint32_t framesPerSecond, uint32_t width, uint32_t height);
     // false when the chunk was not written: a write failed or the file would outgrow its limit.
@@ -65,6 +76,8 @@ private:
     std::vector<IndexEntry> m_index;
     uint32_t m_videoChunks = 0;
     uint32_t m_audioChunks = 0;
+    uint64_t m_audioBytes = 0;
+    AviAudioFormat m_audioFormat;
     uint64_t m_sizeLimit = kMaxFileSize;
 
     // Header image.

@@ -42,6 +42,58 @@ ConvertResult Fail(ConvertStatus status, const std::string& what, const std::fil
 
 std::string Reason(int error) { return std::strerror(error); }
 
+// The recorders' audio codings, by the header's audio format byte (offset 38).
+enum class Sound { G726_16, G726_40, MuLaw, Other };
+
+Sound SoundOf(uint8_t audioFormat)
+{
+    switch (audioFormat) {
+    case 0: return Sound::G726_16;   // RFC 3551 packing: the first code in the low bits
+    case 5: return Sound::MuLaw;
+    case 6: return Sound::G726_40;   // left-justified: the first code in the high bits
+    default: return Sound::Other;
+    }
+}
+
+// What the audio stream says of its chunks: players decode G.726 with the codes left-justified,
+// so the 16 kbit/s codes are stored in that order (RepackCodes), and the stream's rate is
+// the coded byte rate.
+AviAudioFormat AudioFormatOf(Sound sound)
+{
+    AviAudioFormat f;
+    switch (sound) {
+    case Sound::G726_16: break;
+    case Sound::G726_40:
+        f.bytesPerSecond = 5000;
+        f.bitsPerSample = 5;
+        break;
+    case Sound::MuLaw:
+        std::memset(f.handler, 0, sizeof f.handler);
+        f.formatTag = 0x07;
+        f.bytesPerSecond = 8000;
+        f.bitsPerSample = 8;
+        break;
+    case Sound::Other:
+        // A coding without a WAVE form that decodes as the recorder meant: marked unknown,
+        // rather than as a coding it is not.
+        std::memset(f.handler, 0, sizeof f.handler);
+        f.formatTag = 0;
+        f.bytesPerSecond = 8000;
+        f.bitsPerSample = 4;
+        break;
+    }
+    return f;
+}
+
+// 2-bit codes from the low bits first to the high bits first, byte by byte.
+void RepackCodes(uint8_t* bytes, size_t n)
+{
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t b = bytes[i];
+        bytes[i] = uint8_t((b & 0x03) << 6 | (b & 0x0C) << 2 | (b & 0x30) >> 2 | (b & 0xC0) >> 6);
+    }
+}
+
 } // namespace
 
 ConvertResult ConvertRecording(const std::filesystem::path& input, const std::filesystem::path& output,
@@ -68,6 +120,8 @@ ConvertResult ConvertRecording(const std::filesystem::path& input, const std::fi
 
     AviFileWriter writer;
     writer.Init();
+    const Sound sound = SoundOf(header[38]);
+    writer.SetAudioFormat(AudioFormatOf(sound));
     writer.SetSizeLimit(sizeLimit);
     if (!writer.Open(output))
         return Fail(ConvertStatus::OutputNotOpened, "Cannot create the output file", output, Reason(errno));
@@ -102,8 +156,11 @@ ConvertResult ConvertRecording(const std::filesystem::path& input, const std::fi
         bool written = true;
         if (kind == kKindVideo)
             written = writer.WriteVideoChunk(payload.data(), uint32_t(n), key);
-        else if (kind == kKindAudio && n >= kAudioFrameHead)
+        else if (kind == kKindAudio && n >= kAudioFrameHead) {
+            if (sound == Sound::G726_16)
+                RepackCodes(payload.data() + kAudioFrameHead, n - kAudioFrameHead);
             written = writer.WriteAudioChunk(payload.data() + kAudioFrameHead, uint32_t(n - kAudioFrameHead));
+        }
         if (!written) {
             if (writer.Full())
                 result = Fail(ConvertStatus::OutputTooLarge, "Output file incomplete", output,
@@ -125,5 +182,15 @@ ConvertResult ConvertRecording(const std::filesystem::path& input, const std::fi
     result.lastRecordCut = cut;
     result.videoChunks = writer.VideoChunks();
     result.audioChunks = writer.AudioChunks();
+    if (result.videoChunks == 0) {
+        // Nothing the scan recognised is a picture: no file stands for the recording.
+        std::filesystem::remove(output, ec);
+        if (result.Ok() || result.status == ConvertStatus::OutputTooLarge) {
+            const ConvertResult none = Fail(ConvertStatus::NoVideo, "Nothing converted from", input,
+                                            "no video record was found (is it a recording of the older formats?)");
+            result.status = none.status;
+            result.message = none.message;
+        }
+    }
     return result;
 }

@@ -18,6 +18,7 @@ enum class ConvertStatus {
     InputReadFailed,     // a read error part way through the input
     OutputWriteFailed,   // a write to the output failed
     OutputTooLarge,      // the output reached the size an AVI file can address
+    NoVideo,             // no video record was found; no output file is left
 };
 
 struct ConvertResult {

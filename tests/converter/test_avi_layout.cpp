@@ -44,7 +44,7 @@ private:
 };
 
 struct Counts {
-    uint32_t f, w, h, videoChunks, audioChunks, moviSize, riffSize;
+    uint32_t f, w, h, videoChunks, audioBytes, moviSize, riffSize;
 };
 
 // The 324-byte header for the given values.
@@ -60,10 +60,11 @@ void PutHeader(Image& img, const Counts& c)
     img.Tag(164, "strf").U32(168, 40).U32(172, 40).U32(176, c.w).U32(180, c.h).U16(184, 1).U16(186, 24);
     img.Tag(188, "h264").U32(192, c.w * c.h);
     img.Tag(212, "LIST").U32(216, 92).Tag(220, "strl").Tag(224, "strh").U32(228, 56).Tag(232, "auds");
-    img.Tag(236, "G726").U32(240, 0).U16(244, 0).U16(246, 0).U32(248, 0).U32(252, 1).U32(256, 8000);
-    img.U32(260, 0).U32(264, c.audioChunks).U32(268, 409600).U32(272, 0xFFFFFFFF).U32(276, 1);
-    img.Tag(288, "strf").U32(292, 16).U16(296, 0x45).U16(298, 1).U32(300, 8000).U32(304, 16000);
-    img.U16(308, 2).U16(310, 16);
+    // G.726 at 16 kbit/s: 2000 bytes a second, one byte a block, two bits a code.
+    img.Tag(236, "G726").U32(240, 0).U16(244, 0).U16(246, 0).U32(248, 0).U32(252, 1).U32(256, 2000);
+    img.U32(260, 0).U32(264, c.audioBytes).U32(268, 409600).U32(272, 0xFFFFFFFF).U32(276, 1);
+    img.Tag(288, "strf").U32(292, 16).U16(296, 0x45).U16(298, 1).U32(300, 8000).U32(304, 2000);
+    img.U16(308, 1).U16(310, 2);
     img.Tag(312, "LIST").U32(316, c.moviSize).Tag(320, "movi");
 }
 
@@ -81,6 +82,16 @@ void PutIndexEntry(Image& img, size_t at, uint32_t flags, uint32_t offset, uint3
 
 Bytes Tail(const Bytes& b, size_t from) { return Bytes(b.begin() + long(from), b.end()); }
 
+// The sound of an audio record as its chunk holds it: the frame head dropped, and the 2-bit
+// codes of each byte in the left-justified order (first code in the high bits).
+Bytes Sound(const Bytes& payload)
+{
+    Bytes out = Tail(payload, 4);
+    for (uint8_t& b : out)
+        b = uint8_t((b & 0x03) << 6 | (b & 0x0C) << 2 | (b & 0x30) >> 2 | (b & 0xC0) >> 6);
+    return out;
+}
+
 // The five records of the worked example, with their expected file image.
 std::vector<Record> WorkedRecords()
 {
@@ -90,11 +101,11 @@ std::vector<Record> WorkedRecords()
 Bytes WorkedImage(const std::vector<Record>& r)
 {
     Image img(792);
-    PutHeader(img, {25, 704, 576, 3, 2, 416, 784});
+    PutHeader(img, {25, 704, 576, 3, 160, 416, 784});
     PutChunk(img, 324, "00dc", r[0].payload);
-    PutChunk(img, 432, "01wb", Tail(r[1].payload, 4));
+    PutChunk(img, 432, "01wb", Sound(r[1].payload));
     PutChunk(img, 520, "00dc", r[2].payload);   // 51 bytes and a zero pad byte
-    PutChunk(img, 580, "01wb", Tail(r[3].payload, 4));
+    PutChunk(img, 580, "01wb", Sound(r[3].payload));
     PutChunk(img, 668, "00dc", r[4].payload);
     img.Tag(736, "idx1").U32(740, 48);
     PutIndexEntry(img, 744, 0x10, 324, 100);
@@ -152,14 +163,26 @@ TEST_F(Converter, TrailingBytesShorterThanAHeadEndTheScan)
     EXPECT_EQ(Output(), WorkedImage(WorkedRecords()));
 }
 
-TEST_F(Converter, HeaderOnlyInputGivesAnEmptyButCompleteFile)
+// Nothing recognised as a picture: a failure that says so, and no file.
+TEST_F(Converter, InputWithoutAVideoRecordFailsAndLeavesNoFile)
 {
-    const ConvertResult r = Convert(BuildInput(25, 704, 576, {}));
-    ASSERT_TRUE(r.Ok()) << r.message;
-    Image img(332);
-    PutHeader(img, {25, 704, 576, 0, 0, 4, 324});
-    img.Tag(324, "idx1").U32(328, 0);
-    EXPECT_EQ(Output(), img.bytes());
+    Bytes noHeads = BuildInput(25, 704, 576, {});
+    noHeads.insert(noHeads.end(), 4000, 0x5A);   // records of a form the scan does not know
+    const struct {
+        const char* what;
+        Bytes input;
+    } cases[] = {
+        {"header only", BuildInput(25, 704, 576, {})},
+        {"audio only", BuildInput(25, 704, 576, {Audio(84, 20), Audio(84, 40)})},
+        {"no record heads", noHeads},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(m_dir / "out.avi");
+        const ConvertResult r = Convert(c.input);
+        EXPECT_EQ(r.status, ConvertStatus::NoVideo) << c.what;
+        EXPECT_NE(r.message.find("no video record"), std::string::npos) << c.what << ": " << r.message;
+        EXPECT_FALSE(std::filesystem::exists(m_dir / "out.avi")) << c.what;
+    }
 }
 
 TEST_F(Converter, FrameRateZeroGivesZeroTimingFields)
@@ -214,9 +237,10 @@ TEST_F(Converter, ARecordCutByTheEndIsWrittenWithTheBytesThatExist)
         const size_t idx = 432 + 8 + padded;
         const uint32_t entries = video ? 2 : 1;
         ASSERT_EQ(out.size(), idx + 8 + 16 * entries) << c.tag;
-        PutHeader(img, {25, 704, 576, entries, video ? 0u : 1u, uint32_t(idx - 320), uint32_t(out.size() - 8)});
+        PutHeader(img, {25, 704, 576, entries, video ? 0u : uint32_t(c.written), uint32_t(idx - 320),
+                        uint32_t(out.size() - 8)});
         PutChunk(img, 324, "00dc", Video(100, true, 10).payload);
-        PutChunk(img, 432, c.tag, video ? last.payload : Tail(last.payload, 4));
+        PutChunk(img, 432, c.tag, video ? last.payload : Sound(last.payload));
         img.Tag(idx, "idx1").U32(idx + 4, 16 * entries);
         PutIndexEntry(img, idx + 8, 0x10, 324, 100);
         if (video)
@@ -248,7 +272,7 @@ TEST_F(Converter, AFileAtItsSizeLimitIsFinishedWithWhatFitsAndReportedIncomplete
     ASSERT_EQ(out.size(), 580u + 8 + 32);
     const Bytes full = WorkedImage(WorkedRecords());
     Image img(out.size());
-    PutHeader(img, {25, 704, 576, 2, 1, 580 - 320, uint32_t(out.size() - 8)});
+    PutHeader(img, {25, 704, 576, 2, 80, 580 - 320, uint32_t(out.size() - 8)});
     img.Put(324, full.data() + 324, 580 - 324);
     img.Tag(580, "idx1").U32(584, 32);
     PutIndexEntry(img, 588, 0x10, 324, 100);

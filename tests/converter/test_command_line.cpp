@@ -41,12 +41,15 @@ TEST(CommandLine, FailuresSayWhyAndExitOne)
         {Quote(dir / "in.h264") + " " + Quote(dir / "nowhere" / "out.avi"), "Cannot create the output file"},
         {Quote(dir / "in.h264"), "usage: quillon"},
         {"a b c", "usage: quillon"},
+        {Quote(dir / "empty.h264") + " " + Quote(dir / "empty.avi"), "no video record"},
     };
+    WriteFile(dir / "empty.h264", BuildInput(25, 704, 576, {}));
     for (const Case& c : cases) {
         const CommandRun r = Quillon(c.args);
         EXPECT_EQ(r.status, 1) << c.args;
         EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << "\n" << r.output;
     }
+    EXPECT_FALSE(std::filesystem::exists(dir / "empty.avi"));
 }
 
 TEST(CommandLine, ACutLastRecordIsConvertedWithAWarning)
