@@ -178,7 +178,8 @@ bool Mosaic::Setup(std::string* error)
     }
     if (!at && first < m_day.entries.size())
         for (CxFileReader* r : m_day.entries[first]->readers)
-            r->SeekToSecond(0);
+            if (r)   // a camera whose file did not open keeps an empty place
+                r->SeekToSecond(0);
     if (!m_day.entries.empty())
         m_midnight = m_day.entries.front()->startTime - m_day.entries.front()->StartSecondOfDay();
 
