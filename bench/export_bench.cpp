@@ -1,6 +1,7 @@
 // The export job's speed. Prints one line of numbers for bench/export.sh:
 //   export_bench prepare DIR   -> writes DIR/H264_..._N0_00.264 (one hour, 4 channels, 704x576,
-//                                 25 fps, G.726 sound) and DIR/rawN.h264, the same units per channel
+//                                 25 fps, G.726 sound), DIR/rawN.h264, the same units per channel,
+//                                 and DIR/sound.g726, the same sound as raw G.726 (RFC 3551 packing)
 //   export_bench run DIR OUT   -> "seconds" of exporting the hour's four channels into OUT
 #include "Catalogue.h"
 #include "DiskSearch.h"
@@ -49,6 +50,9 @@ int Prepare(const std::string& dir)
     }
     const auto sound = media::EncodeAudio(kSeconds, 440.0, media::AudioCoding::G726_16, 40);
     mix.audio = &sound;
+    std::ofstream raw(dir + "/sound.g726", std::ios::binary);
+    for (const auto& frame : sound)   // without the recorders' 4-byte frame head
+        raw.write(reinterpret_cast<const char*>(frame.data() + 4), std::streamsize(frame.size() - 4));
     rec.records = media::Interleave(mix);
     return fixture::Write(dir + "/H264_20261214_090000_N0_00.264", rec) ? 0 : 1;
 }

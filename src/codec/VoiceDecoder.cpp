@@ -1,25 +1,16 @@
 #include "VoiceDecoder.h"
 
+#include "G726.h"
+
 #include <algorithm>
 #include <cstring>
-#include <memory>
-#include <mutex>
-#include <new>
-#include <unordered_map>
 
 #include <spandsp.h>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/channel_layout.h>
-}
-
 namespace {
 
-// Block layout: a tag that marks a reset block, then the coding. G.726 keeps its adaptive
-// state in a libavcodec decoder that lives behind the block, found by the block's address, so
-// that resetting a block again replaces its decoder instead of leaking it, whatever the block
-// held before.
+// Block layout: a tag that marks a reset block, then the coding, then (G.726) the adaptive
+// state. The block holds everything: nothing lives behind it.
 constexpr uint32_t kResetTag = 0x56444543u;   // "VDEC"
 constexpr size_t kTagOffset = 0;
 constexpr size_t kCodingOffset = 4;
@@ -47,98 +38,20 @@ int BitsPerCode(int coding)
     return coding == kVoiceG726_16 ? 2 : 5;
 }
 
-struct G726Decoder {
-    AVCodecContext* context = nullptr;
-    AVPacket* packet = nullptr;
-    AVFrame* frame = nullptr;
-    ~G726Decoder()
-    {
-        av_frame_free(&frame);
-        av_packet_free(&packet);
-        avcodec_free_context(&context);
-    }
-};
+// The G.726 state lives in the block itself, after the tag and the coding.
+constexpr size_t kG726StateOffset = 8;
+static_assert(kG726StateOffset + sizeof(G726State) <= kG726BlockSize, "the G.726 state must fit its block");
 
-std::mutex registryLock;
-std::unordered_map<const void*, std::unique_ptr<G726Decoder>>& Registry()
+G726State LoadG726(const void* block)
 {
-    static auto* registry = new std::unordered_map<const void*, std::unique_ptr<G726Decoder>>;
-    return *registry;
+    G726State s;
+    std::memcpy(&s, static_cast<const uint8_t*>(block) + kG726StateOffset, sizeof s);
+    return s;
 }
 
-// RFC 3551 packing puts the first code in the low bits (libavcodec's little-endian G.726);
-// the left-justified packing puts it in the high bits.
-std::unique_ptr<G726Decoder> OpenG726(int coding)
+void StoreG726(void* block, const G726State& s)
 {
-    const AVCodec* codec =
-        avcodec_find_decoder(coding == kVoiceG726_16 ? AV_CODEC_ID_ADPCM_G726LE : AV_CODEC_ID_ADPCM_G726);
-    if (!codec)
-        return nullptr;
-    std::unique_ptr<G726Decoder> d(new (std::nothrow) G726Decoder);
-    if (!d)
-        return nullptr;
-    d->context = avcodec_alloc_context3(codec);
-    d->packet = av_packet_alloc();
-    d->frame = av_frame_alloc();
-    if (!d->context || !d->packet || !d->frame)
-        return nullptr;
-    d->context->sample_rate = 8000;
-    av_channel_layout_default(&d->context->ch_layout, 1);
-    d->context->bits_per_coded_sample = BitsPerCode(coding);
-    d->context->request_sample_fmt = AV_SAMPLE_FMT_S16;
-    if (avcodec_open2(d->context, codec, nullptr) != 0 || d->context->sample_fmt != AV_SAMPLE_FMT_S16)
-        return nullptr;
-    return d;
-}
-
-// Replaces (or, with null, drops) the decoder behind a block.
-void SetG726(const void* block, std::unique_ptr<G726Decoder> d)
-{
-    std::unique_ptr<G726Decoder> old;
-    std::lock_guard<std::mutex> lock(registryLock);
-    auto& registry = Registry();
-    auto it = registry.find(block);
-    if (it != registry.end()) {
-        old = std::move(it->second);
-        if (d)
-            it->second = std::move(d);
-        else
-            registry.erase(it);
-    } else if (d) {
-        registry.emplace(block, std::move(d));
-    }
-}
-
-G726Decoder* FindG726(const void* block)
-{
-    std::lock_guard<std::mutex> lock(registryLock);
-    auto& registry = Registry();
-    auto it = registry.find(block);
-    return it == registry.end() ? nullptr : it->second.get();
-}
-
-// One frame is one packet: the state carries on to the next frame, the bits that do not make
-// a whole code at the end of the frame are dropped.
-bool DecodeG726(G726Decoder* d, const uint8_t* in, size_t bytes, int16_t* out, size_t samples)
-{
-    if (samples == 0)
-        return true;
-    if (av_new_packet(d->packet, int(bytes)) < 0)
-        return false;
-    std::memcpy(d->packet->data, in, bytes);
-    const int sent = avcodec_send_packet(d->context, d->packet);
-    av_packet_unref(d->packet);
-    if (sent < 0)
-        return false;
-    size_t done = 0;
-    while (avcodec_receive_frame(d->context, d->frame) == 0) {
-        const size_t n = std::min(size_t(d->frame->nb_samples), samples - done);
-        std::memcpy(out + done, d->frame->data[0], n * sizeof(int16_t));
-        done += n;
-        av_frame_unref(d->frame);
-    }
-    std::fill(out + done, out + samples, int16_t(0));
-    return true;
+    std::memcpy(static_cast<uint8_t*>(block) + kG726StateOffset, &s, sizeof s);
 }
 
 // IMA ADPCM as the DVI4 reference decodes it: each block header gives the predictor (16 bits,
@@ -196,19 +109,13 @@ int VoiceDecReset(void* state, int coding)
     if (size == 0) {
         // The block's size is unknown: only the tag, which every block has, is cleared.
         StoreWord(state, kTagOffset, 0);
-        SetG726(state, nullptr);
         return kVoiceBadState;
     }
     std::memset(state, 0, size);
     if (coding == kVoiceG726_16 || coding == kVoiceG726_40) {
-        std::unique_ptr<G726Decoder> d = OpenG726(coding);
-        if (!d) {
-            SetG726(state, nullptr);
-            return kVoiceBadState;
-        }
-        SetG726(state, std::move(d));
-    } else {
-        SetG726(state, nullptr);
+        G726State s;
+        G726Reset(&s, BitsPerCode(coding));
+        StoreG726(state, s);
     }
     StoreWord(state, kCodingOffset, uint32_t(coding));
     StoreWord(state, kTagOffset, kResetTag);
@@ -245,12 +152,6 @@ int VoiceDecodeFrame(void* state, const uint8_t* input, int16_t* output, uint16_
     }
     if (samples > std::min<size_t>(outputCapacity, UINT16_MAX))
         return kVoiceTooLong;
-    G726Decoder* g726 = nullptr;
-    if (coding == kVoiceG726_16 || coding == kVoiceG726_40) {
-        g726 = FindG726(state);
-        if (!g726)
-            return kVoiceBadState;   // a copy of a block, or one released
-    }
 
     switch (coding) {
     case kVoiceALaw:
@@ -262,10 +163,13 @@ int VoiceDecodeFrame(void* state, const uint8_t* input, int16_t* output, uint16_
             output[i] = ulaw_to_linear(input[i]);
         break;
     case kVoiceG726_16:
-    case kVoiceG726_40:
-        if (!DecodeG726(g726, input, bytes, output, samples))
-            return kVoiceBadFrame;
+    case kVoiceG726_40: {
+        // The bits left over at the end of a frame make no code and are dropped.
+        G726State g726 = LoadG726(state);
+        G726Decode(&g726, input, samples, coding == kVoiceG726_16, output);
+        StoreG726(state, g726);
         break;
+    }
     case kVoiceDvi4: DecodeDvi4(input, bytes, output); break;
     }
     *length = uint16_t(samples);
@@ -276,6 +180,5 @@ void VoiceDecRelease(void* state)
 {
     if (!state)
         return;
-    SetG726(state, nullptr);
     StoreWord(state, kTagOffset, 0);
 }

@@ -34,10 +34,10 @@ enum : int {
 };
 
 // Prepares `state` (VoiceStateSize(coding) bytes, any alignment, contents ignored) for `coding`.
-// What an adaptive coding needs beyond the block is kept for the block's address: resetting
-// the block again replaces it, VoiceDecRelease frees it. A copy of a block does not decode.
+// The block holds the whole state of the coding, adaptive ones included (nothing is kept
+// elsewhere): a copy of a block decodes on from where the block stood.
 int VoiceDecReset(void* state, int coding);
-// Frees what the block holds; it must be reset before it decodes again.
+// Marks the block as not reset; it must be reset before it decodes again.
 void VoiceDecRelease(void* state);
 
 // Decodes *length input bytes into `output` (room for `outputCapacity` samples) and sets
