@@ -31,22 +31,6 @@ protected:
         return records;
     }
 
-    // ffprobe gives up on a whole file when one stream's decoder cannot be opened, and its G.726
-    // decoder refuses this layout's audio header: 16000 bytes per second reads as 16 bits per
-    // sample. The video is judged in a copy whose audio header says 2000 bytes per second.
-    std::filesystem::path ProbeableCopy(const std::filesystem::path& avi) const
-    {
-        Bytes b = ReadFile(avi);
-        EXPECT_GE(b.size(), 324u);
-        if (b.size() >= 324) {
-            const uint8_t rate[4] = {0xD0, 0x07, 0, 0};
-            std::copy(rate, rate + 4, b.begin() + 304);
-        }
-        const auto copy = m_dir / "probe.avi";
-        WriteFile(copy, b);
-        return copy;
-    }
-
     TempDir m_dir;
     std::vector<AccessUnit> m_units;
 };
@@ -71,13 +55,12 @@ TEST_F(RealH264, FfprobeSeesOneH264StreamWithEveryFrame)
 
         const CommandRun probe = RunCommand("ffprobe -v error -count_frames -select_streams v "
                                             "-show_entries stream=codec_name,width,height,nb_read_frames,r_frame_rate "
-                                            "-of csv=p=0 " + Quote(ProbeableCopy(out)));
+                                            "-of csv=p=0 " + Quote(out));
         EXPECT_EQ(probe.status, 0) << probe.output;
         EXPECT_EQ(probe.output, "h264,176,144,25/1,50\n") << "with audio: " << withAudio;
 
-        // The file itself, its audio stream given a decoder that accepts any header.
-        const CommandRun decode =
-            RunCommand("ffmpeg -nostdin -v error -c:a pcm_s16le -i " + Quote(out) + " -map 0:v -f null -");
+        // The whole file, pictures and sound, with the decoders its headers name.
+        const CommandRun decode = RunCommand("ffmpeg -nostdin -v error -i " + Quote(out) + " -f null -");
         EXPECT_EQ(decode.status, 0);
         EXPECT_EQ(decode.output, "") << "with audio: " << withAudio;
     }
@@ -88,7 +71,7 @@ TEST_F(RealH264, OnlyRealKeyFramesAreIndexedAsKeyFrames)
     WriteFile(m_dir / "rec.h264", BuildInput(25, 176, 144, Records(false)));
     ASSERT_TRUE(ConvertRecording(m_dir / "rec.h264", m_dir / "rec.avi").Ok());
     const CommandRun probe = RunCommand("ffprobe -v error -select_streams v -show_entries packet=flags -of csv=p=0 " +
-                                        Quote(ProbeableCopy(m_dir / "rec.avi")));
+                                        Quote(m_dir / "rec.avi"));
     ASSERT_EQ(probe.status, 0) << probe.output;
     std::string expected;
     for (size_t i = 0; i < m_units.size(); ++i)
