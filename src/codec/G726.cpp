@@ -61,10 +61,11 @@ inline Float11 ToFloat(int i)
 // libavcodec's does).
 inline int Multiply(const Float11& x, const Float11& y)
 {
-    const int exp = x.exp + y.exp;
-    int res = (x.mant * y.mant + 0x30) >> 4;
-    res = exp > 19 ? res << (exp - 19) : res >> (19 - exp);
-    return int16_t((x.sign ^ y.sign) ? -res : res);
+    // (res << exp) >> 19 is res << (exp - 19) or res >> (19 - exp), without a branch.
+    const int64_t product = int64_t((x.mant * y.mant + 0x30) >> 4) << (x.exp + y.exp);
+    const int res = int(product >> 19);
+    const int negative = -int(x.sign ^ y.sign);   // 0 or -1
+    return int16_t((res ^ negative) - negative);
 }
 
 // The magnitude is kept in 16 signed bits: at the largest scales it wraps, as libavcodec's does.
@@ -104,7 +105,7 @@ int16_t DecodeOne(G726State& s, const Tables& t, int code)
         s.a[0] += 64 * 3 * pk0 * s.pk[0] - (s.a[0] >> 8);
         s.a[0] = std::clamp(s.a[0], -(15360 - s.a[1]), 15360 - s.a[1]);
         for (int i = 0; i < 6; ++i)
-            s.b[i] += 128 * dq0 * Sign(-s.dq[i].sign) - (s.b[i] >> 8);
+            s.b[i] += 128 * dq0 * (1 - 2 * s.dq[i].sign) - (s.b[i] >> 8);
     }
 
     // Delay lines.
