@@ -2,6 +2,7 @@
 // program, split into access units (one coded picture each, Annex B start codes kept).
 #pragma once
 
+#include "CommandRun.h"
 #include "QuillonInput.h"
 
 #include <filesystem>
@@ -19,12 +20,8 @@ struct AccessUnit {
 std::vector<AccessUnit> EncodeTestStream(const std::filesystem::path& folder, int frames);
 std::vector<AccessUnit> SplitAccessUnits(const Bytes& annexB);
 
-// Runs a shell command; its standard output and error together, and its exit status.
-struct CommandRun {
-    int status = -1;
-    std::string output;
-};
-CommandRun RunCommand(const std::string& command);
-std::string Quote(const std::filesystem::path& p);
+using testsupport::CommandRun;
+using testsupport::Quote;
+using testsupport::RunCommand;
 
 } // namespace qtest
