@@ -1,24 +1,81 @@
-// The commands of vidorra-cli. Each lives in its own source file and takes the arguments
-// after its name; it returns the process exit code.
+// The commands of vidorra-cli. Each lives in its own source file and takes the values of its
+// command line, already checked by the parser (CommandLine.cpp defines the options and their
+// forms); it returns the process exit code.
+//
+// To give a command a new option: a field in its options below, one line in its Define…
+// function in CommandLine.cpp, and the command reads the field.
 #pragma once
 
 #include <string>
 #include <vector>
 
-using Args = std::vector<std::string>;
+struct InfoOptions {
+    std::string file;
+    int channel = 0;
+};
 
-int CmdInfo(const Args& args);
-int CmdFrames(const Args& args);
-int CmdScan(const Args& args);
-int CmdRepair(const Args& args);
-int CmdSnapshot(const Args& args);
-int CmdAudio(const Args& args);
-int CmdLang(const Args& args);
-int CmdExport(const Args& args);
-int CmdGps(const Args& args);
+struct FramesOptions {
+    std::string file;
+    int channel = 0;
+    int seek = -1;            // -1: not given
+    int step = 0;             // 0, 1 or -1
+    bool shared = false;
+    long long limit = -1;     // -1: every unit
+};
 
-// Finds "--name value" in args; true and `value` set when present.
-bool OptionValue(const Args& args, const std::string& name, std::string* value);
-bool HasFlag(const Args& args, const std::string& name);
-// Arguments that are neither options nor option values (the options taking a value are named).
-std::vector<std::string> Positionals(const Args& args, const std::vector<std::string>& valued);
+struct ScanOptions {
+    std::string folder;
+    std::string date;         // YYYY-MM-DD; empty: all time
+    std::string from, to;     // HH:MM or HH:MM:SS; empty: not given
+    bool details = false;
+};
+
+struct RepairOptions {
+    std::vector<std::string> files;
+};
+
+struct SnapshotOptions {
+    std::string file;
+    int channel = 0;
+    int second = 0;
+    std::string out;
+};
+
+struct AudioOptions {
+    std::string file;
+    int channel = 0;
+    std::string out;
+};
+
+struct LangOptions {
+    std::string file, form, key;
+    std::string fallback;
+    bool hasFallback = false;
+};
+
+struct ExportOptions {
+    std::string folder;
+    std::string date;         // YYYY-MM-DD
+    std::string from, to;     // HH:MM:SS
+    std::string out;
+    std::string format = "avi";
+    bool subtitles = false;
+};
+
+struct GpsOptions {
+    std::string source;       // a recording file or a folder
+    std::string date;         // YYYY-MM-DD; empty: every day
+    std::string from, to;     // HH:MM:SS; empty: not given
+    std::string format;
+    std::string out;          // "-": standard output
+};
+
+int CmdInfo(const InfoOptions& o);
+int CmdFrames(const FramesOptions& o);
+int CmdScan(const ScanOptions& o);
+int CmdRepair(const RepairOptions& o);
+int CmdSnapshot(const SnapshotOptions& o);
+int CmdAudio(const AudioOptions& o);
+int CmdLang(const LangOptions& o);
+int CmdExport(const ExportOptions& o);
+int CmdGps(const GpsOptions& o);

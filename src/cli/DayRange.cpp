@@ -25,3 +25,10 @@ bool ParseSecondOfDay(const std::string& text, int* seconds)
     *seconds = h * 3600 + m * 60 + s;
     return true;
 }
+
+bool ParseClock(const std::string& text, int* seconds)
+{
+    if (text.size() == 8)
+        return ParseSecondOfDay(text, seconds);
+    return text.size() == 5 && ParseSecondOfDay(text + ":00", seconds);
+}

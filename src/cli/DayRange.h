@@ -9,3 +9,5 @@
 bool ParseDay(const std::string& text, PackedDate* date);
 // "HH:MM:SS" as seconds of the day; false for anything else or a field out of range.
 bool ParseSecondOfDay(const std::string& text, int* seconds);
+// "HH:MM" or "HH:MM:SS" as seconds of the day; false for anything else or a field out of range.
+bool ParseClock(const std::string& text, int* seconds);

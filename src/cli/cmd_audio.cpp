@@ -37,15 +37,11 @@ constexpr size_t kMaxDataBytes = 0xFFFFFFFFu - (kWavHeaderSize - 8);
 
 } // namespace
 
-int CmdAudio(const Args& args)
+int CmdAudio(const AudioOptions& options)
 {
-    std::string out;
-    if (!OptionValue(args, "--out", &out) || out.empty()) {
-        std::fprintf(stderr, "vidorra-cli audio: --out SOUND.wav is needed\n");
-        return 2;
-    }
+    const std::string& out = options.out;
     OpenedReader opened;
-    if (int rc = OpenReaderFromArgs("audio", args, {"--out"}, &opened))
+    if (int rc = OpenReader("audio", options.file, options.channel, &opened))
         return rc;
     CxFileReader& reader = *opened.reader;
     const int audioFormat = reader.GetAudioFormat();

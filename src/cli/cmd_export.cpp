@@ -6,6 +6,7 @@
 #include "Commands.h"
 #include "DayRange.h"
 #include "Json.h"
+#include "Progress.h"
 
 #include "Catalogue.h"
 #include "DiskSearch.h"
@@ -14,16 +15,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
-#include <unistd.h>
 
 namespace {
-constexpr const char* kUsage = "usage: vidorra-cli export FOLDER --date YYYY-MM-DD --from HH:MM:SS --to HH:MM:SS --out DIR"
-                                " [--format avi|mp4|mkv] [--subtitles]\n";
-
 class CliListener : public IExportListener {
 public:
-    CliListener(const std::string& folder, const std::vector<std::string>& names, bool terminal)
-        : m_folder(folder), m_names(names), m_percent(names.size(), 0), m_terminal(terminal)
+    CliListener(const std::string& folder, const std::vector<std::string>& names)
+        : m_folder(folder), m_names(names), m_percent(names.size(), 0), m_progress("export")
     {
     }
 
@@ -32,26 +29,28 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         const int before = m_percent[size_t(row)];
         m_percent[size_t(row)] = percent;
-        if (m_terminal)
-            DrawBar(row, percent);
+        if (m_progress.Mode() == ProgressMode::Bar)
+            m_progress.Update(Overall(), BarLabel(row));
         else if (percent != before)
-            std::fprintf(stderr, "channel %d: %d%%\n", row + 1, percent);
+            m_progress.Line("channel " + std::to_string(row + 1) + ": " + std::to_string(percent) + "%");
     }
 
     void ChannelDone(int row, bool ok, const std::string& error) override
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_terminal)
-            std::fputc('\n', stderr);
+        if (ok && m_progress.Mode() == ProgressMode::Bar) {
+            m_percent[size_t(row)] = 100;
+            m_progress.Update(Overall(), BarLabel(row));
+        }
         if (ok)
-            std::fprintf(stderr, "channel %d: done\n", row + 1);
+            m_progress.Line("channel " + std::to_string(row + 1) + ": done");
         else
-            std::fprintf(stderr, "channel %d: failed: %s\n", row + 1, error.c_str());
+            m_progress.Error("channel " + std::to_string(row + 1) + ": failed: " + error);
         m_failed = m_failed || !ok;
         m_done.push_back(Done{row, ok, error});
     }
 
-    void Finished() override {}
+    void Finished() override { m_progress.Finish(); }
 
     // One line per channel, once the job has ended (the files are known then).
     void PrintResults(const CExportJob& job) const
@@ -81,47 +80,46 @@ public:
     bool Failed() const { return m_failed; }
 
 private:
+    // The whole export's share done: the channels are exported one after the other.
+    double Overall() const
+    {
+        int sum = 0;
+        for (int p : m_percent)
+            sum += p;
+        return sum / (100.0 * double(m_percent.size()));
+    }
+
+    std::string BarLabel(int row) const
+    {
+        return "export channel " + std::to_string(row + 1) + "/" + std::to_string(m_percent.size());
+    }
+
     struct Done {
         int row;
         bool ok;
         std::string error;
     };
 
-    void DrawBar(int row, int percent)
-    {
-        const int width = 40;
-        const int filled = percent * width / 100;
-        std::fprintf(stderr, "\rchannel %d [%s%s] %3d%%", row + 1, std::string(size_t(filled), '#').c_str(),
-                     std::string(size_t(width - filled), ' ').c_str(), percent);
-        std::fflush(stderr);
-    }
-
     std::string m_folder;
     std::vector<std::string> m_names;
     std::vector<int> m_percent;
-    bool m_terminal;
+    CProgress m_progress;
     bool m_failed = false;
     std::vector<Done> m_done;
     std::mutex m_mutex;
 };
 } // namespace
 
-int CmdExport(const Args& args)
+int CmdExport(const ExportOptions& options)
 {
-    const std::vector<std::string> pos = Positionals(args, {"--date", "--from", "--to", "--out", "--format"});
-    std::string date, from, to, out;
-    if (pos.size() != 1 || pos[0].empty() || !OptionValue(args, "--date", &date) ||
-        !OptionValue(args, "--from", &from) || !OptionValue(args, "--to", &to) || !OptionValue(args, "--out", &out)) {
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
-    std::string formatText = "avi";
+    const std::string &date = options.date, &from = options.from, &to = options.to, &out = options.out;
+    const std::string& formatText = options.format;
     ExportFormat format = ExportFormat::Avi;
-    if (OptionValue(args, "--format", &formatText) && !ParseExportFormat(formatText, &format)) {
+    if (!ParseExportFormat(formatText, &format)) {
         std::fprintf(stderr, "vidorra-cli export: bad --format '%s' (want avi, mp4 or mkv)\n", formatText.c_str());
         return 2;
     }
-    const bool subtitles = HasFlag(args, "--subtitles");
+    const bool subtitles = options.subtitles;
     PackedDate day = 0;
     int start = 0, end = 0;
     if (!ParseDay(date, &day)) {
@@ -143,7 +141,7 @@ int CmdExport(const Args& args)
     }
 
     SearchParams params;
-    params.folder = pos[0];
+    params.folder = options.folder;
     params.allTime = true;
     Catalogue catalogue;
     {
@@ -170,7 +168,7 @@ int CmdExport(const Args& args)
         return 1;
     }
 
-    CliListener listener(out, names, ::isatty(2) == 1);
+    CliListener listener(out, names);
     int result = 0;
     {
         CExportJob job(&listener);

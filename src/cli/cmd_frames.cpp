@@ -7,43 +7,24 @@
 #include <zlib.h>
 
 #include <cstdio>
-#include <limits>
 #include <memory>
 
-namespace {
-bool IntOption(const Args& args, const char* name, long long lo, long long hi, long long* value)
+int CmdFrames(const FramesOptions& options)
 {
-    std::string text;
-    if (!OptionValue(args, name, &text))
-        return true;
-    if (ParseInt(text, value) && *value >= lo && *value <= hi)
-        return true;
-    std::fprintf(stderr, "vidorra-cli frames: %s needs a whole number, not '%s'\n", name, text.c_str());
-    return false;
-}
-} // namespace
-
-int CmdFrames(const Args& args)
-{
-    constexpr long long kIntMax = std::numeric_limits<int>::max();
-    long long seek = -1, step = 0, limit = -1;
-    bool seekGiven = HasFlag(args, "--seek");
-    if (!IntOption(args, "--seek", 0, kIntMax, &seek) || !IntOption(args, "--step", -1, 1, &step) ||
-        !IntOption(args, "--limit", 0, std::numeric_limits<long long>::max(), &limit))
-        return 2;
-
+    const long long limit = options.limit;
+    const int step = options.step;
     OpenedReader o;
-    if (int rc = OpenReaderFromArgs("frames", args, {"--seek", "--step", "--limit"}, &o))
+    if (int rc = OpenReader("frames", options.file, options.channel, &o))
         return rc;
     CxFileReader& r = *o.reader;
-    if (seekGiven)
-        r.SeekToSecond(int(seek));
-    int shared = HasFlag(args, "--shared") ? 1 : 0;
+    if (options.seek >= 0)
+        r.SeekToSecond(options.seek);
+    const int shared = options.shared ? 1 : 0;
 
     for (long long printed = 0; limit < 0 || printed < limit; ++printed) {
         uint32_t offset = r.GetOffset();
         CxMemUnit* raw = nullptr;
-        bool ok = r.StepFrame(int(step), &raw, shared);
+        bool ok = r.StepFrame(step, &raw, shared);
         std::unique_ptr<CxMemUnit> unit(raw);
         if (!ok || !unit)
             break;

@@ -7,6 +7,7 @@
 #include "DayRange.h"
 #include "Json.h"
 #include "OutputFile.h"
+#include "SearchProgress.h"
 
 #include "Catalogue.h"
 #include "DiskSearch.h"
@@ -17,10 +18,6 @@
 #include <filesystem>
 
 namespace {
-constexpr const char* kUsage =
-    "usage: vidorra-cli gps FILE|FOLDER [--date YYYY-MM-DD [--from HH:MM:SS] [--to HH:MM:SS]] "
-    "--format gpx|kml|csv --out F|-\n";
-
 constexpr int kLastSecondOfDay = 24 * 3600 - 1;
 
 // Fills the track from the recordings of a folder: the given day, or every day in date order.
@@ -30,20 +27,25 @@ int CollectFolder(const std::string& folder, bool oneDay, PackedDate date, int f
     SearchParams params;
     params.folder = folder;
     params.allTime = true;
+    CProgress progress("gps");
     Catalogue catalogue;
     {
-        CDiskSearch search(params, catalogue);
+        CSearchBar bar(progress, "gps");
+        CDiskSearch search(params, catalogue, &bar);
         search.Search(params.folder);
     }
     SortDays(catalogue);
     int days = 0;
-    for (CDayVideo* day : catalogue) {
+    for (size_t i = 0; i < catalogue.size(); ++i) {
+        CDayVideo* day = catalogue[i];
         if (oneDay && day->date != date)
             continue;
+        progress.Update(double(i) / double(catalogue.size()), "gps: " + day->DateText());
         day->SortEntries();
         CollectDayTrack(*day, from, to, track);
         ++days;
     }
+    progress.Clear();
     DeleteCatalogue(catalogue);
     if (days == 0) {
         std::fprintf(stderr, "vidorra-cli gps: no recordings%s in '%s'\n", oneDay ? " of that day" : "",
@@ -64,23 +66,16 @@ bool WriteTrackFile(const std::string& out, const std::string& text)
 }
 } // namespace
 
-int CmdGps(const Args& args)
+int CmdGps(const GpsOptions& options)
 {
-    const std::vector<std::string> pos = Positionals(args, {"--date", "--from", "--to", "--format", "--out"});
-    std::string formatText, out, dateText, fromText, toText;
+    const std::string &formatText = options.format, &out = options.out;
+    const std::string &dateText = options.date, &fromText = options.from, &toText = options.to;
     TrackFormat format;
-    if (pos.size() != 1 || pos[0].empty() || !OptionValue(args, "--format", &formatText) ||
-        !OptionValue(args, "--out", &out) || out.empty()) {
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
     if (!ParseTrackFormat(formatText, &format)) {
         std::fprintf(stderr, "vidorra-cli gps: bad --format '%s' (want gpx, kml or csv)\n", formatText.c_str());
         return 2;
     }
-    const bool hasDate = OptionValue(args, "--date", &dateText);
-    const bool hasFrom = OptionValue(args, "--from", &fromText);
-    const bool hasTo = OptionValue(args, "--to", &toText);
+    const bool hasDate = !dateText.empty(), hasFrom = !fromText.empty(), hasTo = !toText.empty();
     PackedDate date = 0;
     int from = 0, to = kLastSecondOfDay;
     if (hasDate && !ParseDay(dateText, &date)) {
@@ -100,7 +95,7 @@ int CmdGps(const Args& args)
         return 2;
     }
 
-    const std::string& source = pos[0];
+    const std::string& source = options.source;
     std::error_code ec;
     GpsTrack track;
     if (std::filesystem::is_directory(source, ec)) {

@@ -39,10 +39,10 @@ void FileInfoObject(Json& j, const FileInfo& fi)
 }
 } // namespace
 
-int CmdInfo(const Args& args)
+int CmdInfo(const InfoOptions& options)
 {
     OpenedReader o;
-    if (int rc = OpenReaderFromArgs("info", args, {}, &o))
+    if (int rc = OpenReader("info", options.file, options.channel, &o))
         return rc;
     CxFileReader& r = *o.reader;
 

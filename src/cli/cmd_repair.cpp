@@ -3,19 +3,20 @@
 #include "Commands.h"
 #include "CxFileReader.h"
 #include "Json.h"
+#include "Progress.h"
 
 #include <cstdio>
 #include <memory>
 
-int CmdRepair(const Args& args)
+int CmdRepair(const RepairOptions& options)
 {
-    std::vector<std::string> files = Positionals(args, {});
-    if (files.empty()) {
-        std::fprintf(stderr, "usage: vidorra-cli repair FILE...\n");
-        return 2;
-    }
+    const std::vector<std::string>& files = options.files;
+    CProgress progress("repair");
     int failed = 0;
-    for (const std::string& f : files) {
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::string& f = files[i];
+        progress.Update(double(i) / double(files.size()),
+                        "repair " + std::to_string(i + 1) + "/" + std::to_string(files.size()));
         std::unique_ptr<CxFileReader> reader(CreateFileReader(1, f, 0));
         const bool opened = reader != nullptr;
         if (opened) {
@@ -25,6 +26,7 @@ int CmdRepair(const Args& args)
         } else {
             ++failed;
         }
+        progress.Clear();
         Json j;
         j.BeginObject().Key("file").Utf8(f).Field("opened", opened);
         std::printf("%s\n", j.EndObject().Str().c_str());

@@ -1,8 +1,10 @@
-// vidorra-cli scan FOLDER [--date YYYY-MM-DD --from HH:MM --to HH:MM] [--details]
+// vidorra-cli scan FOLDER [--date YYYY-MM-DD [--from HH:MM[:SS]] [--to HH:MM[:SS]]] [--details]
 // Runs the disk search into a fresh catalogue and prints it as one JSON object: days in the
 // order the main window shows them, each day's recordings by start time.
 #include "Commands.h"
+#include "DayRange.h"
 #include "Json.h"
+#include "SearchProgress.h"
 
 #include "Catalogue.h"
 #include "DiskSearch.h"
@@ -12,28 +14,20 @@
 namespace {
 bool ParseDate(const std::string& s, CxDateTime* d)
 {
-    int y, m, day;
-    char tail;
-    if (std::sscanf(s.c_str(), "%4d-%2d-%2d%c", &y, &m, &day, &tail) != 3 || s.size() != 10)
+    PackedDate day = 0;
+    if (!ParseDay(s, &day))
         return false;
-    if (m < 1 || m > 12 || day < 1 || day > 31)
-        return false;
-    d->year = y;
-    d->month = m;
-    d->day = day;
-    d->hour = d->minute = d->second = 0;
+    *d = CxDateTime::Make(PackedYear(day), PackedMonth(day), PackedDay(day), 0, 0, 0);
     return true;
 }
 
-bool ParseClock(const std::string& s, CxDateTime* t)
+// HH:MM or HH:MM:SS as a time of the day (the search itself looks at hours and minutes).
+bool ParseTimeOfDay(const std::string& s, CxDateTime* t)
 {
-    int h, m;
-    char tail;
-    if (std::sscanf(s.c_str(), "%2d:%2d%c", &h, &m, &tail) != 2 || s.size() != 5)
+    int seconds = 0;
+    if (!ParseClock(s, &seconds))
         return false;
-    if (h < 0 || h > 23 || m < 0 || m > 59)
-        return false;
-    *t = CxDateTime::Make(1899, 12, 30, h, m, 0);
+    *t = CxDateTime::Make(1899, 12, 30, seconds / 3600, seconds / 60 % 60, seconds % 60);
     return true;
 }
 
@@ -65,19 +59,12 @@ void WriteRecording(Json& j, const CDiskVideo& r)
 }
 } // namespace
 
-int CmdScan(const Args& args)
+int CmdScan(const ScanOptions& options)
 {
-    const std::vector<std::string> pos = Positionals(args, {"--date", "--from", "--to"});
-    if (pos.size() != 1 || pos[0].empty()) {
-        std::fprintf(stderr, "usage: vidorra-cli scan FOLDER [--date YYYY-MM-DD --from HH:MM --to HH:MM] [--details]\n");
-        return 2;
-    }
     SearchParams params;
-    params.folder = pos[0];
-    std::string date, from, to;
-    const bool hasDate = OptionValue(args, "--date", &date);
-    const bool hasFrom = OptionValue(args, "--from", &from);
-    const bool hasTo = OptionValue(args, "--to", &to);
+    params.folder = options.folder;
+    const std::string &date = options.date, &from = options.from, &to = options.to;
+    const bool hasDate = !date.empty(), hasFrom = !from.empty(), hasTo = !to.empty();
     if ((hasFrom || hasTo) && !hasDate) {
         std::fprintf(stderr, "vidorra-cli scan: --from and --to need --date\n");
         return 2;
@@ -91,23 +78,28 @@ int CmdScan(const Args& args)
             std::fprintf(stderr, "vidorra-cli scan: bad --date '%s' (want YYYY-MM-DD)\n", date.c_str());
             return 2;
         }
-        if (hasFrom && !ParseClock(from, &params.filterStart)) {
-            std::fprintf(stderr, "vidorra-cli scan: bad --from '%s' (want HH:MM)\n", from.c_str());
+        if (hasFrom && !ParseTimeOfDay(from, &params.filterStart)) {
+            std::fprintf(stderr, "vidorra-cli scan: bad --from '%s' (want HH:MM or HH:MM:SS)\n", from.c_str());
             return 2;
         }
-        if (hasTo && !ParseClock(to, &params.filterEnd)) {
-            std::fprintf(stderr, "vidorra-cli scan: bad --to '%s' (want HH:MM)\n", to.c_str());
+        if (hasTo && !ParseTimeOfDay(to, &params.filterEnd)) {
+            std::fprintf(stderr, "vidorra-cli scan: bad --to '%s' (want HH:MM or HH:MM:SS)\n", to.c_str());
             return 2;
         }
     }
 
+    CProgress progress("scan");
     Catalogue catalogue;
     {
-        CDiskSearch search(params, catalogue);
+        CSearchBar bar(progress, "scan");
+        CDiskSearch search(params, catalogue, &bar);
         search.Search(params.folder);
     }
     SortDays(catalogue);
-    const bool details = HasFlag(args, "--details");
+    const bool details = options.details;
+    size_t recordings = 0, opened = 0;
+    for (const CDayVideo* day : catalogue)
+        recordings += day->entries.size();
 
     Json j;
     j.BeginObject().Key("days").BeginArray();
@@ -117,14 +109,17 @@ int CmdScan(const Args& args)
         j.Field("date", day->DateText());
         j.Key("recordings").BeginArray();
         for (CDiskVideo* r : day->entries) {
-            if (details)
+            if (details) {
+                progress.Update(double(opened++) / double(recordings), "scan: details");
                 r->LoadDetails();
+            }
             WriteRecording(j, *r);
         }
         j.EndArray();
         j.EndObject();
     }
     j.EndArray().EndObject();
+    progress.Clear();
     std::printf("%s\n", j.Str().c_str());
     DeleteCatalogue(catalogue);
     return 0;

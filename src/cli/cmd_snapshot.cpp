@@ -13,7 +13,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <limits>
 #include <memory>
 
 namespace {
@@ -46,27 +45,17 @@ bool NameStart(const std::string& path, int64_t* start)
 }
 } // namespace
 
-int CmdSnapshot(const Args& args)
+int CmdSnapshot(const SnapshotOptions& options)
 {
-    std::string out, secondText;
-    if (!OptionValue(args, "--out", &out) || out.empty()) {
-        std::fprintf(stderr, "vidorra-cli snapshot: --out PICTURE is needed\n");
-        return 2;
-    }
+    const std::string& out = options.out;
     const ImageKind kind = ImageKindForPath(out);
     if (kind == ImageKind::Unknown) {
         std::fprintf(stderr, "vidorra-cli snapshot: %s: the name must end in .bmp, .png or .jpg\n", out.c_str());
         return 2;
     }
-    long long second = 0;
-    if (OptionValue(args, "--second", &secondText) &&
-        (!ParseInt(secondText, &second) || second < 0 || second > std::numeric_limits<int>::max())) {
-        std::fprintf(stderr, "vidorra-cli snapshot: --second needs a whole number of seconds, not '%s'\n",
-                     secondText.c_str());
-        return 2;
-    }
+    const int second = options.second;
     OpenedReader opened;
-    if (int rc = OpenReaderFromArgs("snapshot", args, {"--second", "--out"}, &opened))
+    if (int rc = OpenReader("snapshot", options.file, options.channel, &opened))
         return rc;
     CxFileReader& reader = *opened.reader;
 
@@ -76,7 +65,7 @@ int CmdSnapshot(const Args& args)
         std::fprintf(stderr, "vidorra-cli snapshot: the picture decoder cannot be made\n");
         return 1;
     }
-    reader.SeekToSecond(int(second));
+    reader.SeekToSecond(second);
 
     std::vector<uint8_t> picture;
     bool decoded = false;
@@ -108,7 +97,7 @@ int CmdSnapshot(const Args& args)
             break;
     }
     if (!decoded) {
-        std::fprintf(stderr, "vidorra-cli snapshot: %s: no picture from second %lld on\n", opened.path.c_str(), second);
+        std::fprintf(stderr, "vidorra-cli snapshot: %s: no picture from second %d on\n", opened.path.c_str(), second);
         return 1;
     }
     if (picture.empty()) {
