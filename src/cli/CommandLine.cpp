@@ -246,18 +246,6 @@ std::string Where(const CLI::App& app)
     return app.get_name();
 }
 
-// The first argument that is not an option, when no command was recognised: a mistyped command.
-std::string UnknownCommand(const CLI::App& app, int argc, char** argv)
-{
-    for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; }))
-        if (sub->parsed())
-            return {};
-    for (int i = 1; i < argc; ++i)
-        if (argv[i][0] != '-')
-            return argv[i];
-    return {};
-}
-
 // One line: CLI11's messages may hold line breaks.
 std::string OneLine(std::string text)
 {
@@ -267,6 +255,29 @@ std::string OneLine(std::string text)
         if (ch == '\n')
             ch = ' ';
     return text;
+}
+
+// What is wrong, in one line. The arguments nobody took say it best (an unknown option is the
+// likely cause of a later "required" error too); else the parser's own message.
+std::string Problem(const CLI::App& app, const CLI::ParseError& e)
+{
+    std::vector<std::string> options, others;
+    for (const std::string& a : app.remaining(true))
+        (a.size() > 1 && a[0] == '-' ? options : others).push_back(a);
+    const auto list = [](const std::vector<std::string>& words) {
+        std::string text;
+        for (const std::string& w : words)
+            text += (text.empty() ? "'" : ", '") + w + "'";
+        return text;
+    };
+    if (!options.empty())
+        return (options.size() == 1 ? "unknown option " : "unknown options ") + list(options);
+    bool command = false;
+    for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; }))
+        command = command || sub->parsed();
+    if (!command && !others.empty())
+        return list({others.front()}) + " is not a command";
+    return OneLine(e.what());
 }
 
 } // namespace
@@ -321,9 +332,7 @@ int RunCommandLine(int argc, char** argv)
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
         const std::string where = Where(app);
-        const std::string unknown = UnknownCommand(app, argc, argv);
-        const std::string what = unknown.empty() ? OneLine(e.what()) : "'" + unknown + "' is not a command";
-        std::fprintf(stderr, "%s: %s (see %s --help)\n", where.c_str(), what.c_str(), where.c_str());
+        std::fprintf(stderr, "%s: %s (see %s --help)\n", where.c_str(), Problem(app, e).c_str(), where.c_str());
         return 2;
     }
 

@@ -22,6 +22,7 @@ struct OptionModel {
     bool takesValue = false;
     bool repeatable = false;          // a flag that counts (-vv)
     bool ends = false;                // --help, --version: nothing follows
+    std::string valueName;            // "N", "YYYY-MM-DD"
     ValueModel value;
 };
 
@@ -89,8 +90,10 @@ CommandModel Model(const CLI::App& app)
         opt.takesValue = o->get_items_expected_max() > 0;
         opt.repeatable = !opt.takesValue && o->get_multi_option_policy() == CLI::MultiOptionPolicy::TakeAll;
         opt.ends = opt.names.back() == "--help" || opt.names.back() == "--version";
-        if (opt.takesValue)
-            opt.value = ValueOf(o->get_type_name());
+        if (opt.takesValue) {
+            opt.valueName = o->get_type_name();
+            opt.value = ValueOf(opt.valueName);
+        }
         m.options.push_back(opt);
     }
     return m;
@@ -254,6 +257,18 @@ std::string ZshText(std::string text)
     return out;
 }
 
+// The message part of a spec, where a colon would end it.
+std::string ZshMessage(const std::string& text)
+{
+    std::string out;
+    for (char c : ZshText(text)) {
+        if (c == ':')
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
 std::string ZshAction(const ValueModel& v)
 {
     switch (v.kind) {
@@ -275,7 +290,7 @@ std::vector<std::string> ZshOptionSpecs(const std::vector<OptionModel>& options)
     std::vector<std::string> specs;
     for (const OptionModel& o : options) {
         const std::string help = "[" + ZshText(o.help) + "]";
-        const std::string value = o.takesValue ? ":" + ZshText(o.names.back()) + ":" + ZshAction(o.value) : "";
+        const std::string value = o.takesValue ? ":" + ZshMessage(o.valueName) + ":" + ZshAction(o.value) : "";
         const std::string prefix = o.ends ? "(- *)" : o.repeatable ? "*" : "(" + Join(o.names) + ")";
         if (o.names.size() == 1) {
             specs.push_back("'" + prefix + o.names[0] + help + value + "'");
