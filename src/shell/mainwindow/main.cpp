@@ -5,10 +5,12 @@
 //   vidorra            opens the window
 //   vidorra FOLDER     imports FOLDER (all time) at start
 //   vidorra FILE       plays that recording file
+//   vidorra --help | --version
 #include "AppSettings.h"
 #include "CMainWindow.h"
 #include "LangTexts.h"
 #include "SdlVideo.h"
+#include "StartupArguments.h"
 #include "SearchParams.h"
 #include "Skins.h"
 
@@ -79,6 +81,9 @@ void OpenArgument(CMainWindow& window, const QString& argument)
 
 int main(int argc, char** argv)
 {
+    const StartupArguments arguments = ParseStartupArguments(argc, argv);
+    if (arguments.exit)
+        return arguments.exitCode;
     LoadSettings();
     LoadLanguageFile();
     // Software render driver and no framebuffer acceleration: the Direct3D hints have no
@@ -98,8 +103,8 @@ int main(int argc, char** argv)
         window.OnInit();
         window.show();
         QuitOnSignals(window);
-        if (argc > 1) {
-            const QString argument = QString::fromLocal8Bit(argv[1]);
+        if (!arguments.path.isEmpty()) {
+            const QString argument = arguments.path;
             QTimer::singleShot(0, &window, [&window, argument] { OpenArgument(window, argument); });
         }
         rc = app.exec();
