@@ -146,7 +146,12 @@ QString MimePackageText()
                           "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
                           "  <mime-type type=\"%1\">\n"
                           "    <comment>Vehicle recorder footage</comment>\n"
+                          "    <generic-icon name=\"video-x-generic\"/>\n"
                           "    <glob pattern=\"*.264\"/>\n"
+                          "    <glob pattern=\"*.265\"/>\n"
+                          "    <magic priority=\"60\">\n"
+                          "      <match type=\"little32\" offset=\"0\" value=\"0x5afacada\"/>\n"
+                          "    </magic>\n"
                           "  </mime-type>\n"
                           "</mime-info>\n")
         .arg(QLatin1String(kAssocMimeType));
