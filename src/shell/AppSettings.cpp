@@ -65,7 +65,7 @@ void ApplyLanguageDefaults(AppSettings& settings, const QLocale& userLocale)
     } else if (userLocale.language() == QLocale::Russian) {
         file = QStringLiteral("rus.lng");
     }
-    settings.LangFile = GetModuleDir() + QStringLiteral("Language/") + file;
+    settings.LangFile = GetDataDir() + QStringLiteral("Language/") + file;
     settings.MapName = map;
 }
 

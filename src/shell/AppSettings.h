@@ -40,5 +40,11 @@ bool SaveSettings(const AppSettings& settings);
 // The defaults of a first start: the language file for the user's language and the matching map.
 void ApplyLanguageDefaults(AppSettings& settings, const QLocale& userLocale);
 
-// The folder of the running program with a trailing "/"; Language/ and Map/ are found there.
+// The folder of the running program (links to it followed), with a trailing "/".
 QString GetModuleDir();
+// The folder holding Language/ and Map/, with a trailing "/": $VIDORRA_DATA_DIR when set, else
+// share/vidorra beside the program's folder (PREFIX/bin -> PREFIX/share/vidorra), which is where
+// both the build folder and an installed tree keep them.
+QString GetDataDir();
+// The same rule for a given program folder and override (empty: none).
+QString DataDirFor(const QString& programDir, const QString& override);

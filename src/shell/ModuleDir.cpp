@@ -1,4 +1,4 @@
-// The folder of the running program.
+// The folder of the running program, and the data folder found from it.
 #include "AppSettings.h"
 
 #include <QCoreApplication>
@@ -21,4 +21,16 @@ QString GetModuleDir()
     if (!dir.endsWith(QLatin1Char('/')))
         dir += QLatin1Char('/');
     return dir;
+}
+
+QString DataDirFor(const QString& programDir, const QString& override)
+{
+    const QString dir = override.isEmpty() ? programDir + QStringLiteral("/../share/vidorra")
+                                           : QDir(override).absolutePath();
+    return QDir::cleanPath(dir) + QLatin1Char('/');
+}
+
+QString GetDataDir()
+{
+    return DataDirFor(GetModuleDir(), qEnvironmentVariable("VIDORRA_DATA_DIR"));
 }

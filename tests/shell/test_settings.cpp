@@ -44,7 +44,7 @@ TEST_P(FirstStartByLanguage, ChoosesLanguageFileAndMap)
 {
     AppSettings s;
     EXPECT_EQ(LoadSettings(s, QLocale(QString::fromLatin1(GetParam().locale))), 0);
-    EXPECT_EQ(s.LangFile, GetModuleDir() + "Language/" + GetParam().file);
+    EXPECT_EQ(s.LangFile, GetDataDir() + "Language/" + GetParam().file);
     EXPECT_EQ(s.MapName, GetParam().map);
     EXPECT_EQ(s.GpsCalib, 1);
     EXPECT_EQ(s.GpsOrbit, 0);

@@ -30,7 +30,7 @@ CDlgOption::CDlgOption(QWidget* parent, const QString& languageFolder, const Ass
     m_assocAtStart = IsAssoc264Registered(m_places);
     m_assoc264 = s.Assoc264 != 0 || m_assocAtStart;
 
-    m_languages = ListLanguageFiles(languageFolder.isEmpty() ? GetModuleDir() + QStringLiteral("Language/")
+    m_languages = ListLanguageFiles(languageFolder.isEmpty() ? GetDataDir() + QStringLiteral("Language/")
                                                              : languageFolder);
     for (const auto& item : m_languages)
         m_ui->id_1019->addItem(item.name);

@@ -193,7 +193,7 @@ void CMainWindow::LoadMapPage()
 {
     const AppSettings& s = Settings();
     const QString page =
-        GetModuleDir() + (s.MapName == 1 ? QStringLiteral("Map/Google/gmap_cn.html") : QStringLiteral("Map/Baidu/baidu.html"));
+        GetDataDir() + (s.MapName == 1 ? QStringLiteral("Map/Google/gmap_cn.html") : QStringLiteral("Map/Baidu/baidu.html"));
     m_map->SetPage(QStringLiteral("file://") + page, s.MapName);
     m_map->Navigate();
     m_mapPane->setVisible(s.ShowMap != 0);

@@ -6,17 +6,17 @@ QString MapPageFile(int mapKind)
 {
     switch (mapKind) {
     case 1:
-        return GetModuleDir() + QStringLiteral("Map/Google/gmap_cn.html");
+        return GetDataDir() + QStringLiteral("Map/Google/gmap_cn.html");
     case 2:
         return OsmPageFile();
     default:
-        return GetModuleDir() + QStringLiteral("Map/Baidu/baidu.html");
+        return GetDataDir() + QStringLiteral("Map/Baidu/baidu.html");
     }
 }
 
 QString OsmPageFile()
 {
-    return GetModuleDir() + QStringLiteral("Map/OSM/osm.html");
+    return GetDataDir() + QStringLiteral("Map/OSM/osm.html");
 }
 
 CMapPage::CMapPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {}

@@ -33,6 +33,12 @@ TEST(FileAssoc, ExecArgumentQuoting)
     EXPECT_TRUE(DesktopEntryText("/usr/bin/vidorra").contains("\nExec=\"/usr/bin/vidorra\" %f\n"));
 }
 
+TEST(FileAssoc, UserPackageIsTheInstalledOne)
+{
+    // The package written for one user and the one installed for everyone define the type alike.
+    EXPECT_EQ(MimePackageText(), Read(VIDORRA_MIME_PACKAGE));
+}
+
 TEST(FileAssoc, MimeAppsEditsTouchOnlyTheirLine)
 {
     const QString mime = "video/x-vidorra-264", desk = "vidorra.desktop";
