@@ -4,6 +4,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/error.h>
 #include <libavutil/frame.h>
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 }
 
@@ -35,6 +36,9 @@ bool CPictureEncoder::Open(int width, int height, double fps, std::string* error
         *error = "the picture size " + std::to_string(width) + "x" + std::to_string(height) + " cannot be coded";
         return false;
     }
+    // The encoder reports its settings and statistics at the info level: not for our users.
+    if (av_log_get_level() > AV_LOG_WARNING)
+        av_log_set_level(AV_LOG_WARNING);
     const int rate = fps > 0 && fps <= 240 ? int(std::lround(fps)) : 25;
     m_ctx = avcodec_alloc_context3(codec);
     m_packet = av_packet_alloc();
