@@ -1,5 +1,7 @@
 #include "FilterGraph.h"
 
+#include "MediaMuxer.h"
+
 extern "C" {
 #include <libavfilter/avfilter.h>
 #include <libavfilter/buffersink.h>
@@ -12,12 +14,6 @@ extern "C" {
 #include <filesystem>
 
 namespace {
-std::string AvText(int e)
-{
-    char buf[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(e, buf, sizeof buf);
-    return buf;
-}
 
 std::string N(int v)
 {
@@ -84,7 +80,7 @@ bool CFilterGraph::Open(const std::string& description, const std::vector<std::p
     if (e >= 0)
         e = avfilter_graph_config(m_graph, nullptr);
     if (e < 0) {
-        *error = "cannot set up the picture filters: " + AvText(e);
+        *error = "cannot set up the picture filters: " + AvErrorText(e);
         avfilter_graph_free(&m_graph);
         m_sources.clear();
         return false;

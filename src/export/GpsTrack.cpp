@@ -106,7 +106,11 @@ bool TrackPointOf(const uint8_t* payload, size_t length, bool raw, TrackPoint* o
         std::memcpy(&rec, payload, std::min(length, sizeof rec));
     if (!HoldsNumber(rec.latitude, sizeof rec.latitude) || !HoldsNumber(rec.longitude, sizeof rec.longitude))
         return false;
-    const GpsSnapshot snap = MakeGpsSnapshot(reinterpret_cast<const uint8_t*>(&rec), sizeof rec);
+    return TrackPointOfSnapshot(MakeGpsSnapshot(reinterpret_cast<const uint8_t*>(&rec), sizeof rec), out);
+}
+
+bool TrackPointOfSnapshot(const GpsSnapshot& snap, TrackPoint* out)
+{
     MapPosition pos;
     if (!MapPositionOf(snap, kMapOsm, &pos))
         return false;
@@ -116,6 +120,13 @@ bool TrackPointOf(const uint8_t* payload, size_t length, bool raw, TrackPoint* o
     TrackPoint p;
     p.latitude = pos.latitude;
     p.longitude = pos.longitude == 180 ? -180 : pos.longitude;   // one meridian, one name
+    GpsRecord rec{};
+    rec.year = uint16_t(snap.dateTime[0] | snap.dateTime[1] << 8);
+    rec.month = snap.dateTime[2];
+    rec.day = snap.dateTime[3];
+    rec.hour = snap.dateTime[4];
+    rec.minute = snap.dateTime[5];
+    rec.second = snap.dateTime[6];
     p.hasTime = ValidDateTime(rec);
     if (p.hasTime) {
         p.year = rec.year;

@@ -10,6 +10,7 @@
 #include <vector>
 
 class CDayVideo;
+struct GpsSnapshot;
 
 struct TrackPoint {
     double latitude = 0;    // degrees, south negative
@@ -34,6 +35,9 @@ struct GpsTrack {
 // The point of one GPS unit's payload: `raw` for the recorder's 53-byte form (the oldest readers
 // pass it on unconverted), else the 40-byte record. False for a void fix or an unusable position.
 bool TrackPointOf(const uint8_t* payload, size_t length, bool raw, TrackPoint* out);
+
+// The point of a fix as the playback group keeps it (GpsSnapshot); false as above.
+bool TrackPointOfSnapshot(const GpsSnapshot& snapshot, TrackPoint* out);
 
 // The point of a GPS unit whose reader is not known: a payload of exactly 40 bytes is taken
 // for the converted record, anything else for the recorder's raw form.

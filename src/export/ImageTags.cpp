@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 namespace {
 std::string Rational(double value, int denominator)
@@ -169,5 +171,40 @@ bool TagPicture(std::vector<uint8_t>* bytes, ImageKind kind, const PictureFacts&
     if (kind == ImageKind::Png && !WritePngText(&tagged, facts, error))
         return false;
     bytes->swap(tagged);
+    return true;
+}
+
+bool TagPictureFile(const std::string& path, const PictureFacts& facts, std::string* error)
+{
+    const ImageKind kind = ImageKindForPath(path);
+    if (kind == ImageKind::Bmp)
+        return true;
+    std::vector<uint8_t> bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+            *error = "cannot read " + path;
+            return false;
+        }
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    if (!TagPicture(&bytes, kind, facts, error))
+        return false;
+    const std::string temp = path + ".tagging";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        out.close();
+        if (!out) {
+            std::remove(temp.c_str());
+            *error = "cannot write " + temp;
+            return false;
+        }
+    }
+    if (std::rename(temp.c_str(), path.c_str()) != 0) {
+        std::remove(temp.c_str());
+        *error = "cannot replace " + path;
+        return false;
+    }
     return true;
 }

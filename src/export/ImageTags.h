@@ -16,3 +16,7 @@ bool TagPicture(std::vector<uint8_t>* bytes, ImageKind kind, const PictureFacts&
 
 // Degrees as Exif's three rationals "D/1 M/1 S/10000" (of the absolute value).
 std::string ExifDegrees(double degrees);
+
+// The same for a picture file: rewritten whole through a file beside it, so a failure leaves the
+// picture as it was.
+bool TagPictureFile(const std::string& path, const PictureFacts& facts, std::string* error);

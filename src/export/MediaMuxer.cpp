@@ -51,6 +51,7 @@ std::vector<Nal> SplitAnnexB(const uint8_t* d, size_t n)
     }
     return nals;
 }
+} // namespace
 
 std::string AvErrorText(int e)
 {
@@ -58,7 +59,6 @@ std::string AvErrorText(int e)
     av_strerror(e, buf, sizeof buf);
     return buf;
 }
-} // namespace
 
 std::string ParameterSets(const uint8_t* data, size_t length, bool hevc)
 {

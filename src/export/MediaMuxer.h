@@ -78,3 +78,6 @@ private:
 // Parameter sets of an Annex B key unit (H.264 SPS/PPS, H.265 VPS/SPS/PPS) with their start
 // codes, in the order they appear: the codec's extradata.
 std::string ParameterSets(const uint8_t* data, size_t length, bool hevc);
+
+// libav's text for an error code.
+std::string AvErrorText(int averror);

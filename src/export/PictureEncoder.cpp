@@ -1,5 +1,7 @@
 #include "PictureEncoder.h"
 
+#include "MediaMuxer.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/error.h>
@@ -9,15 +11,6 @@ extern "C" {
 }
 
 #include <cmath>
-
-namespace {
-std::string AvText(int e)
-{
-    char buf[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(e, buf, sizeof buf);
-    return buf;
-}
-} // namespace
 
 CPictureEncoder::~CPictureEncoder()
 {
@@ -60,7 +53,7 @@ bool CPictureEncoder::Open(int width, int height, double fps, std::string* error
     av_opt_set(m_ctx->priv_data, "x264-params", "scenecut=0:bframes=0", 0);
     const int e = avcodec_open2(m_ctx, codec, nullptr);
     if (e < 0) {
-        *error = "cannot open the H.264 encoder: " + AvText(e);
+        *error = "cannot open the H.264 encoder: " + AvErrorText(e);
         return false;
     }
     return true;
@@ -77,7 +70,7 @@ bool CPictureEncoder::Drain(const Sink& sink, std::string* error)
             return false;
     }
     if (e != AVERROR(EAGAIN) && e != AVERROR_EOF) {
-        *error = "the H.264 encoder failed: " + AvText(e);
+        *error = "the H.264 encoder failed: " + AvErrorText(e);
         return false;
     }
     return true;
@@ -93,7 +86,7 @@ bool CPictureEncoder::Put(AVFrame* frame, const Sink& sink, std::string* error)
     frame->pict_type = AV_PICTURE_TYPE_NONE;
     const int e = avcodec_send_frame(m_ctx, frame);
     if (e < 0) {
-        *error = "the H.264 encoder refused a picture: " + AvText(e);
+        *error = "the H.264 encoder refused a picture: " + AvErrorText(e);
         return false;
     }
     return Drain(sink, error);
@@ -105,7 +98,7 @@ bool CPictureEncoder::Flush(const Sink& sink, std::string* error)
         return true;
     const int e = avcodec_send_frame(m_ctx, nullptr);
     if (e < 0 && e != AVERROR_EOF) {
-        *error = "the H.264 encoder cannot finish: " + AvText(e);
+        *error = "the H.264 encoder cannot finish: " + AvErrorText(e);
         return false;
     }
     return Drain(sink, error);

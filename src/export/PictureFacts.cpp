@@ -33,6 +33,15 @@ int UtcOffsetMinutes(int64_t localSecond, const TrackPoint* fix)
     return int((wall - localSecond) / 60);
 }
 
+bool FixOfSecond(int64_t localSecond, const TrackPoint& fix)
+{
+    if (!fix.hasTime)
+        return false;
+    const int64_t utc = FieldSeconds(fix.year, fix.month, fix.day, fix.hour, fix.minute, fix.second);
+    const int64_t shifted = utc + int64_t(UtcOffsetMinutes(localSecond, &fix)) * 60;
+    return std::llabs(WallSeconds(localSecond) - shifted) <= 1;
+}
+
 PictureFacts MakePictureFacts(int64_t localSecond, const TrackPoint* fix, const std::string& vehicle, int channel)
 {
     PictureFacts f;

@@ -24,6 +24,11 @@ struct PictureFacts {
 // recording names in.
 int UtcOffsetMinutes(int64_t localSecond, const TrackPoint* fix);
 
+// Whether a fix (kept as the last one seen, not knowing when it was read) is the fix of the
+// picture's second: its UTC time, moved by the local clock's offset, is that second (±1 s).
+// A fix without a time cannot show it and is not taken.
+bool FixOfSecond(int64_t localSecond, const TrackPoint& fix);
+
 // Facts of a picture recorded at `localSecond`; `fix` (may be null) must already be known to be
 // a valid fix of that second.
 PictureFacts MakePictureFacts(int64_t localSecond, const TrackPoint* fix, const std::string& vehicle, int channel);

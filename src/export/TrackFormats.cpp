@@ -41,6 +41,23 @@ size_t Utf8Sequence(const std::string& s, size_t i, uint32_t* cp)
     return n;
 }
 
+// Calls f(code point, bytes, count) for each scalar of text that may be any bytes; a byte that
+// starts no well-formed sequence comes as U+FFFD.
+template <typename F> void ForEachScalar(const std::string& bytes, F f)
+{
+    for (size_t i = 0; i < bytes.size();) {
+        uint32_t cp = 0;
+        const size_t n = Utf8Sequence(bytes, i, &cp);
+        if (n == 0) {
+            f(0xFFFDu, "\xEF\xBF\xBD", size_t(3));
+            ++i;
+            continue;
+        }
+        f(cp, bytes.data() + i, n);
+        i += n;
+    }
+}
+
 std::string CsvField(const std::string& s)
 {
     if (s.find_first_of(",\"\r\n") == std::string::npos)
@@ -94,32 +111,17 @@ std::string TrackTimeText(const TrackPoint& p)
 std::string PlainText(const std::string& bytes)
 {
     std::string out;
-    for (size_t i = 0; i < bytes.size();) {
-        uint32_t cp = 0;
-        const size_t n = Utf8Sequence(bytes, i, &cp);
-        if (n == 0) {
-            out += "\xEF\xBF\xBD";
-            ++i;
-            continue;
-        }
+    ForEachScalar(bytes, [&](uint32_t cp, const char* seq, size_t n) {
         if (cp >= 0x20 && cp != 0x7F && cp != 0xFFFE && cp != 0xFFFF)
-            out.append(bytes, i, n);
-        i += n;
-    }
+            out.append(seq, n);
+    });
     return out;
 }
 
 std::string XmlText(const std::string& bytes)
 {
     std::string out;
-    for (size_t i = 0; i < bytes.size();) {
-        uint32_t cp = 0;
-        const size_t n = Utf8Sequence(bytes, i, &cp);
-        if (n == 0) {
-            out += "\xEF\xBF\xBD";
-            ++i;
-            continue;
-        }
+    ForEachScalar(bytes, [&](uint32_t cp, const char* seq, size_t n) {
         if (cp == '&')
             out += "&amp;";
         else if (cp == '<')
@@ -131,9 +133,8 @@ std::string XmlText(const std::string& bytes)
         else if (cp == '\'')
             out += "&apos;";
         else if ((cp >= 0x20 && cp != 0xFFFE && cp != 0xFFFF) || cp == '\t' || cp == '\n' || cp == '\r')
-            out.append(bytes, i, n);
-        i += n;
-    }
+            out.append(seq, n);
+    });
     return out;
 }
 

@@ -12,6 +12,7 @@
 #include "CVListExAdapter.h"
 #include "DlgWait.h"
 #include "DiskVideo.h"
+#include "PictureFacts.h"
 #include "RecordingWorker.h"
 
 #include <QMenu>
@@ -27,6 +28,7 @@ class CDlgWait;
 class CImageButton;
 class CMapIECtrl;
 class CVideoGroup;
+class CVideoPort;
 class CVListViewEx;
 class QLabel;
 class QMenu;
@@ -112,6 +114,9 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    // What a capture of the pane shows: its picture's time, camera and vehicle, and the group's
+    // last fix when that is the fix of the picture's second.
+    PictureFacts CaptureFacts(const CVideoPort& port);
     void FindControls();
     void ApplyLanguageTexts();
     void LoadMapPage();

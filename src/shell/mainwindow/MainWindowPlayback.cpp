@@ -8,7 +8,10 @@
 #include "CVideoDraw.h"
 #include "CVideoGroup.h"
 #include "CVideoPort.h"
+#include "CxFileReader.h"
+#include "GpsTrack.h"
 #include "ImageEncode.h"
+#include "ImageTags.h"
 #include "LangTexts.h"
 #include "MainWindowRules.h"
 #include "PlaybackMaths.h"
@@ -301,8 +304,29 @@ void CMainWindow::OnCapture()
         saved = !picture.isNull() && picture.save(path, format, 90);
         QFile::remove(temp);
     }
-    if (!saved)
+    if (!saved) {
         QMessageBox::critical(this, QStringLiteral("Vidorra"), GetLangText(Lang::MainCaptureFail));
+        return;
+    }
+    // JPEG and PNG pictures say when, where and by which camera they were taken.
+    std::string why;
+    if (!TagPictureFile(QFile::encodeName(path).toStdString(), CaptureFacts(*port), &why))
+        QMessageBox::critical(this, QStringLiteral("Vidorra"), GetLangText(Lang::MainCaptureFail));
+}
+
+PictureFacts CMainWindow::CaptureFacts(const CVideoPort& port)
+{
+    const CxFileReader* reader = port.Reader();
+    const uint64_t shown = port.lastTimestamp;
+    int64_t local = port.entry ? port.entry->startTime : 0;
+    if (reader && shown > reader->startTime)
+        local += int64_t((shown - reader->startTime) / 1000);
+    TrackPoint fix;
+    const bool ofSecond = TrackPointOfSnapshot(m_video->GetGpsSnapshot(), &fix) && FixOfSecond(local, fix);
+    PictureFacts facts = MakePictureFacts(local, ofSecond ? &fix : nullptr,
+                                          port.entry ? port.entry->vehicleName : std::string(), port.channel + 1);
+    facts.hasTime = port.entry && port.entry->startTime != 0;
+    return facts;
 }
 
 // ---- full screen ------------------------------------------------------------------------------

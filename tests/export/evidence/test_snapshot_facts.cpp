@@ -3,6 +3,8 @@
 // vehicle, and the position, speed and direction of the fix of the picture's second; no GPS
 // tag without a valid fix. PNG pictures also carry the facts as text chunks.
 #include "ExportDay.h"
+#include "ImageTags.h"
+#include "LocalTime.h"
 
 #include "CodecTestTools.h"
 #include "MediaSynth.h"
@@ -150,6 +152,32 @@ TEST_F(SnapshotFactsTest, NoGpsTagsWithoutAValidFix)
             EXPECT_EQ(Slurp(pic).find("GPS Position"), std::string::npos) << name;
         }
     }
+}
+
+TEST(PictureFacts, AFixIsTheFixOfThePicturesSecondWithinOneSecond)
+{
+    // 09:00:05 on the recorder's clock; the fixes' UTC times at UTC+8.
+    LocalFields f;
+    f.year = 2026, f.month = 12, f.day = 14, f.hour = 9, f.minute = 0, f.second = 5;
+    int64_t local = 0;
+    ASSERT_TRUE(StandardTimeFrom(f, &local));
+    struct Case {
+        int second;      // of 01:00:xx UTC
+        bool timed;
+        bool taken;
+    };
+    for (const Case& c : {Case{5, true, true}, Case{4, true, true}, Case{6, true, true}, Case{2, true, false},
+                          Case{9, true, false}, Case{5, false, false}}) {
+        TrackPoint fix;
+        fix.hasTime = c.timed;
+        fix.year = 2026, fix.month = 12, fix.day = 14, fix.hour = 1, fix.minute = 0, fix.second = c.second;
+        EXPECT_EQ(FixOfSecond(local, fix), c.taken) << c.second << (c.timed ? "" : " untimed");
+    }
+    TrackPoint fix;
+    fix.hasTime = true;
+    fix.year = 2026, fix.month = 12, fix.day = 14, fix.hour = 1, fix.minute = 0, fix.second = 5;
+    EXPECT_EQ(FactsOffsetText(UtcOffsetMinutes(local, &fix)), "+08:00");
+    EXPECT_EQ(ExifDegrees(-22.54), "22/1 32/1 240000/10000");
 }
 
 } // namespace

@@ -283,6 +283,22 @@ TEST_F(MainWindowTest, CaptureWritesTheFormatItsNameSays)
         pclose(p);
         ASSERT_TRUE(got) << c.name;
         EXPECT_EQ(std::string(line), std::string(c.codec) + ",176,144\n") << c.name;
+        if (std::string(c.codec) == "bmp")
+            continue;
+        // JPEG and PNG carry the picture's recording time and camera (exiv2 reads them back).
+        auto tag = [&](const char* key) {
+            std::string value;
+            if (FILE* t = popen(("exiv2 -q -K " + std::string(key) + " -Pv '" + path + "' 2>/dev/null").c_str(), "r")) {
+                char buf[256] = {};
+                if (fgets(buf, sizeof buf, t))
+                    value = buf;
+                pclose(t);
+            }
+            return value;
+        };
+        EXPECT_EQ(tag("Exif.Image.ImageDescription").rfind("CH 1", 0), 0u) << c.name;
+        EXPECT_EQ(tag("Exif.Photo.DateTimeOriginal").size(), 20u) << c.name;   // "YYYY:MM:DD HH:MM:SS\n"
+        EXPECT_EQ(tag("Exif.Image.Software").rfind("Vidorra ", 0), 0u) << c.name;
     }
     w->StopPlayback();
 }
