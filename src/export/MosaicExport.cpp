@@ -200,7 +200,7 @@ bool Mosaic::Setup(std::string* error)
                 m_soundRow = row;
     }
     if (m_tileW <= 0 || m_tileH <= 0) {
-        *error = "no pictures in the range";
+        *error = kNoPicturesError;
         return false;
     }
     for (Tile& t : m_tiles) {
@@ -449,7 +449,7 @@ bool Mosaic::Run(std::string* error)
     }
     ok = m_stream->Finish(error) && ok;
     if (!started && ok) {
-        *error = "no pictures in the range";
+        *error = kNoPicturesError;
         ok = false;
     }
     const bool closed = m_muxer->Close();
