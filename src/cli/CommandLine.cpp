@@ -190,6 +190,8 @@ CLI::App* DefineExport(CLI::App& app, ExportOptions& o)
     c->add_option("--out", o.out, "the folder to write into")->type_name("DIR")->required();
     AddChoice(c, "--format", o.format, {"avi", "mp4", "mkv"}, "the container (default avi)");
     c->add_flag("--subtitles", o.subtitles, "write the time and GPS of each second as subtitles too");
+    c->add_flag("--overlay", o.overlay, "draw the date, time, speed, position and camera into the pictures (mp4, mkv)");
+    c->add_flag("--mosaic", o.mosaic, "tile every channel into one file (mp4, mkv)");
     return c;
 }
 

@@ -60,6 +60,8 @@ struct ExportOptions {
     std::string out;
     std::string format = "avi";
     bool subtitles = false;
+    bool overlay = false;     // MP4 / MKV: the facts burned into the pictures
+    bool mosaic = false;      // MP4 / MKV: every channel tiled into one file
 };
 
 struct GpsOptions {

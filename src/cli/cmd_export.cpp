@@ -1,4 +1,5 @@
 // vidorra-cli export FOLDER --date YYYY-MM-DD --from HH:MM:SS --to HH:MM:SS --out DIR [--format avi|mp4|mkv] [--subtitles]
+//                   [--overlay] [--mosaic]
 // Finds the day in FOLDER and exports every channel position of it over the range into DIR,
 // one AVI per channel, as the Convert dialog does. Progress goes to stderr (a live bar on a
 // terminal, plain lines otherwise); one JSON line per channel goes to stdout; exit 1 when a
@@ -11,6 +12,7 @@
 #include "Catalogue.h"
 #include "DiskSearch.h"
 #include "ExportJob.h"
+#include "MosaicExport.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -120,6 +122,10 @@ int CmdExport(const ExportOptions& options)
         return 2;
     }
     const bool subtitles = options.subtitles;
+    if ((options.overlay || options.mosaic) && format == ExportFormat::Avi) {
+        std::fprintf(stderr, "vidorra-cli export: --overlay and --mosaic need --format mp4 or mkv\n");
+        return 2;
+    }
     PackedDate day = 0;
     int start = 0, end = 0;
     if (!ParseDay(date, &day)) {
@@ -167,12 +173,15 @@ int CmdExport(const ExportOptions& options)
         DeleteCatalogue(catalogue);
         return 1;
     }
+    if (options.mosaic)
+        names = {MosaicFileName(day, start, format)};   // one file, reported as row 0
 
     CliListener listener(out, names);
     int result = 0;
     {
         CExportJob job(&listener);
         job.SetFormat(format, subtitles);
+        job.SetEvidence(options.overlay, options.mosaic);
         if (!job.Start(*found, start, end, out, names)) {
             std::fprintf(stderr, "vidorra-cli export: the export could not start\n");
             result = 1;

@@ -239,6 +239,22 @@ TEST_F(BurnedExportTest, MosaicWithoutPicturesFailsAndLeavesNoFile)
     EXPECT_FALSE(fs::exists(out + "/" + name));
 }
 
+TEST_F(BurnedExportTest, CommandLineOverlayAndMosaic)
+{
+    ASSERT_TRUE(AddRecording(day, dir, Spec(2, 2, true, 64, 64)));
+    const std::string cli = std::string(VIDORRA_CLI) + " export " + Quote(dir) +
+                            " --date 2026-12-14 --from 09:00:00 --to 09:01:00 --out " + Quote(out);
+    bool ok = false;
+    const std::string line = Shell(cli + " --format mp4 --overlay --mosaic 2>/dev/null", &ok);
+    EXPECT_TRUE(ok) << line;
+    EXPECT_NE(line.find("20261214_090000_ALL.MP4"), std::string::npos) << line;
+    EXPECT_NE(line.find("\"ok\": true"), std::string::npos) << line;
+    EXPECT_EQ(Probe(out + "/20261214_090000_ALL.MP4", "stream=codec_name,width,height"), "h264,128,128\n");   // two channels: 2×2
+    // Nothing is drawn into copied AVI pictures: refused as misuse.
+    Shell(cli + " --overlay 2>/dev/null; echo $? > " + Quote(out + "/rc"), &ok);
+    EXPECT_EQ(Shell("cat " + Quote(out + "/rc")), "2\n");
+}
+
 TEST(MosaicLayout, ColumnsAsThePlayerLaysOutChannels)
 {
     const std::pair<int, int> cases[] = {{1, 1}, {2, 2}, {4, 2}, {5, 3}, {8, 3}, {9, 3}};
