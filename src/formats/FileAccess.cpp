@@ -49,6 +49,7 @@ bool FileAccess::Open(const std::string& path, Access access, Lock lock)
     }
     m_fd = fd;
     m_writable = writable;
+    m_writeFailed = false;
     m_pos = 0;
     m_size = uint64_t(st.st_size);
     m_bufLen = 0;
@@ -140,7 +141,19 @@ uint32_t FileAccess::Write(const void* src, uint32_t n)
         m_pos += uint64_t(put);
     }
     m_size = std::max(m_size, m_pos);
+    if (done < n)
+        m_writeFailed = true;
     return done;
+}
+
+bool FileAccess::Truncate(uint64_t size)
+{
+    if (m_fd < 0 || !m_writable || ::ftruncate(m_fd, off_t(size)) != 0)
+        return false;
+    m_bufLen = 0;
+    m_size = size;
+    m_pos = std::min(m_pos, size);
+    return true;
 }
 
 uint64_t FileAccess::Seek(int64_t distance, Origin origin)
@@ -157,5 +170,12 @@ uint64_t FileAccess::Seek(int64_t distance, Origin origin)
 
 bool FileAccess::Flush()
 {
-    return m_fd >= 0 && ::fsync(m_fd) == 0;
+    if (m_fd < 0)
+        return false;
+    if (::fsync(m_fd) == 0)
+        return true;
+    // A file opened for reading may refuse fsync; only a writable file has lost data.
+    if (m_writable)
+        m_writeFailed = true;
+    return false;
 }

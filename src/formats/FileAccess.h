@@ -30,6 +30,11 @@ public:
     uint32_t Read(void* dst, uint32_t n);
     // Bytes actually written.
     uint32_t Write(const void* src, uint32_t n);
+    // True once a write (or a flush) since Open has failed or come up short: the file on disk
+    // may not hold what was written.
+    bool WriteFailed() const { return m_writeFailed; }
+    // Cuts the file to `size` bytes (writable files only).
+    bool Truncate(uint64_t size);
     // New position, or 0 on error (a move before the start fails and keeps the position).
     uint64_t Seek(int64_t distance, Origin origin);
     uint64_t Position() const { return m_pos; }
@@ -42,6 +47,7 @@ private:
 
     int m_fd = -1;
     bool m_writable = false;
+    bool m_writeFailed = false;
     uint64_t m_pos = 0;
     mutable uint64_t m_size = 0;      // kept current by writes; files are not grown by others
     std::vector<uint8_t> m_buf;       // read-ahead window

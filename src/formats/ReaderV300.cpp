@@ -182,7 +182,10 @@ void CFileReaderV300::RepairIndex()
     uint8_t bytes[kTrailerSize];
     EncodeTrailer(written, bytes);
     file.Write(bytes, sizeof bytes);
-    file.Flush();
+    // A full disk part way: take the half-written index off again, so the file ends with its
+    // records as before and a later repair starts from the same place.
+    if (!file.Flush() || file.WriteFailed())
+        file.Truncate(e);
 }
 
 void CFileReaderV300::GetFileInfo(FileInfo* info)
