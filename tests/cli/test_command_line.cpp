@@ -78,9 +78,10 @@ TEST(CliCommandLine, MisuseIsRefusedWithOneLineAndExitTwo)
         "audio x.264 --out x.wav --mosaic",
         "lang --mosaic a b c",
         "gps x.264 --format gpx --out - --mosaic",
-        "export /tmp --date 2026-12-14 --from 09:00:00 --to 09:30:00 --out /tmp --mosaic",
-        "export --mosaic /tmp --date 2026-12-14 --from 09:00:00 --to 09:30:00 --out /tmp",
-        "export /tmp --date 2026-12-14 --mosaic 1 --from 09:00:00 --to 09:30:00 --out /tmp",
+        "export /tmp --date 2026-12-14 --from 09:00:00 --to 09:30:00 --out /tmp --bogus",
+        "export --bogus /tmp --date 2026-12-14 --from 09:00:00 --to 09:30:00 --out /tmp",
+        "export /tmp --date 2026-12-14 --bogus 1 --from 09:00:00 --to 09:30:00 --out /tmp",
+        "export /tmp --date 2026-12-14 --from 09:00:00 --to 09:30:00 --out /tmp --mosaic 1",
         // a missing value, a missing argument or option
         "info x.264 --channel",
         "frames x.264 --seek",
