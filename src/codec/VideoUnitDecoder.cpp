@@ -18,13 +18,22 @@ YuvPlanes PlanesOf(const uint8_t* y, const uint8_t* u, const uint8_t* v, int wid
 }
 
 // More calls than any unit could need: a decoder that keeps saying "again" is cut off.
-constexpr int kMaxCallsPerUnit = 1000;
+constexpr int kMaxCallsPerUnit = 4096;
 } // namespace
 
 CVideoUnitDecoder::~CVideoUnitDecoder()
 {
-    H264DecDestroy(h264);
-    HevcDecDelete(hevc);
+    Destroy();
+}
+
+void CVideoUnitDecoder::Destroy()
+{
+    if (h264)
+        H264DecDestroy(h264);
+    if (hevc)
+        HevcDecDelete(hevc);
+    h264 = nullptr;
+    hevc = nullptr;
 }
 
 bool CVideoUnitDecoder::Create(int videoCodec, int channel, int width, int height, int frameRate)
@@ -33,7 +42,10 @@ bool CVideoUnitDecoder::Create(int videoCodec, int channel, int width, int heigh
         return false;
     if (videoCodec != 0) {
         const HevcDecInitParam param = MakeHevcDecInitParam(channel, width, height);
-        return HevcDecCreate(&hevc, &param) == 0;
+        if (HevcDecCreate(&hevc, &param) == 0 && hevc)
+            return true;
+        hevc = nullptr;
+        return false;
     }
     const H264DecAttr attr = MakeH264DecAttr(width, frameRate);
     h264 = H264DecCreate(&attr);
@@ -51,9 +63,14 @@ int CVideoUnitDecoder::Decode(const uint8_t* unit, size_t length,
         in.stream = unit;
         in.length = uint32_t(length);
         HevcDecOutput out;
-        HevcDecDecode(hevc, &in, &out);
-        for (int calls = 1; out.status != kHevcInputUsed && out.status != kHevcNoMore && calls < kMaxCallsPerUnit;
-             ++calls) {
+        out.consumed = 0;
+        out.status = kHevcCallAgain;
+        for (int calls = 0; calls < kMaxCallsPerUnit; ++calls) {
+            // A decoder error ends the unit: the next unit starts afresh.
+            if (HevcDecDecode(hevc, &in, &out) != 0)
+                break;
+            if (out.status == kHevcInputUsed || out.status == kHevcNoMore)
+                break;
             if (out.status == kHevcPicture) {
                 ++pictures;
                 onPicture(PlanesOf(out.planeY, out.planeU, out.planeV, out.width, out.height, out.strideY,
@@ -64,7 +81,6 @@ int CVideoUnitDecoder::Decode(const uint8_t* unit, size_t length,
             in.length -= step;
             out.consumed = 0;
             out.status = kHevcCallAgain;
-            HevcDecDecode(hevc, &in, &out);
         }
         return pictures;
     }

@@ -1,6 +1,7 @@
 // One channel's picture decoder driven the way the channel decoding drives it: the H.264
 // loop (the unit, then drain calls until -1 or -2) or the HEVC loop (status 0 picture,
-// 1 or 2 stop, anything else advance and call again). For tools, tests and benchmarks.
+// 1 or 2 stop, an error ends the unit, anything else advance and call again). Playback, tools,
+// tests and benchmarks all decode through it.
 #pragma once
 
 #include "H264Decoder.h"
@@ -20,6 +21,9 @@ public:
 
     // videoCodec as the reader reports it (0 H.264, else H.265); the rest as the reader says.
     bool Create(int videoCodec, int channel, int width, int height, int frameRate);
+    // Frees the decoder; Create may be called again.
+    void Destroy();
+    bool IsCreated() const { return h264 || hevc; }
     // Decodes one access unit; onPicture sees each picture it yields (planes valid during the
     // call). Returns the number of pictures.
     int Decode(const uint8_t* unit, size_t length, const std::function<void(const YuvPlanes&)>& onPicture);
