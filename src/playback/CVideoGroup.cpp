@@ -9,7 +9,6 @@
 
 #include <QCoreApplication>
 #include <QMessageBox>
-#include <QPointer>
 
 #include <mutex>
 
@@ -22,34 +21,35 @@ std::function<void(const char*)> g_failureHandler;
 constexpr unsigned kEndRelay = WM_PLAYBACK_END;
 } // namespace
 
-CVideoGroup::CVideoGroup(QWidget* parent) : QWidget(parent)
+CVideoGroup::CVideoGroup(QWidget* parent) : QWidget(parent), m_engine(m_audio, *this)
 {
     setAttribute(Qt::WA_NativeWindow);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::black);
     setPalette(pal);
     setAutoFillBackground(true);
-    Reset();
-    m_voiceStates.ResetAll();
     for (int i = 0; i < kPortCount; ++i) {
-        auto* port = new CVideoPort(this, i, this);
+        auto* port = new CVideoPort(i, &m_engine.Channel(i), this);
+        m_engine.SetSink(i, port->draw);
+        connect(port, &CVideoPort::clicked, this, [this](int c) { SelectPort(c); });
+        connect(port, &CVideoPort::doubleClicked, this, [this](int c) { OnPaneDoubleClicked(c); });
         port->show();
         m_ports.push_back(port);
     }
     layoutMode = 1;
     Relayout();
-    m_currentPort = m_ports.empty() ? nullptr : m_ports[0];
-    m_currentChannel = 0;
-    if (m_currentPort)
-        m_currentPort->isSelected = true;
+    m_currentPort = m_ports[0];
+    m_currentPort->isSelected = true;
 }
 
 CVideoGroup::~CVideoGroup()
 {
     Stop();
-    for (CVideoPort* p : m_ports)
-        p->draw->StopDecoding();
-    ClearAudioQueue();
+    // The panes (the engine's sinks) go before the engine: let the engine close them first.
+    for (int i = 0; i < kPortCount; ++i) {
+        m_engine.Channel(i).CloseChannel();
+        m_engine.SetSink(i, nullptr);
+    }
 }
 
 void CVideoGroup::ShowFailure(const char* text)
@@ -73,19 +73,14 @@ void CVideoGroup::SetFailureHandler(std::function<void(const char*)> handler)
     g_failureHandler = std::move(handler);
 }
 
-void CVideoGroup::Reset()
+void CVideoGroup::OnPlaybackFailure(const std::string& text)
 {
-    m_stopRequested = true;
-    m_openDay = nullptr;
-    m_openRecording = nullptr;
-    m_masterTimestamp = 1;
-    m_audioChannel = -1;
-    m_audioFormat = 0;
-    m_state = Idle;
-    m_minFrameInterval = 0;
-    m_maxFrameRate = 0;
-    if (m_speed.load() < 0)
-        m_speed = 0;
+    ShowFailure(text.c_str());
+}
+
+void CVideoGroup::TakeSoundSetting()
+{
+    m_engine.SetSoundOn(Settings().Audio.load() != 0);
 }
 
 // ---- layout -------------------------------------------------------------------------------
@@ -125,12 +120,21 @@ void CVideoGroup::MaximizePort(CVideoPort* port, bool on)
     if (!port) {
         maximizedPort = nullptr;
     } else if (on) {
+        // Another pane maximised before: it goes back to its cell first, or it would stay
+        // over the whole group (and marked maximised) when this one is restored.
+        if (maximizedPort && maximizedPort != port) {
+            CVideoPort* old = maximizedPort;
+            old->isMaximized = false;
+            const PaneRect& r = old->gridRect;
+            old->setGeometry(r.left, r.top, r.Width(), r.Height());
+        }
         // Callers other than the double click (the main window's menu) rely on this too.
         port->isMaximized = true;
         maximizedPort = port;
         for (CVideoPort* p : m_ports)
             if (p != port)
                 p->hide();
+        port->show();
         port->setGeometry(0, 0, width(), height());
         port->raise();
     } else {
@@ -151,14 +155,24 @@ void CVideoGroup::MaximizePort(CVideoPort* port, bool on)
     setUpdatesEnabled(true);
 }
 
+void CVideoGroup::OnPaneDoubleClicked(int channel)
+{
+    if (channel < 0 || channel >= int(m_ports.size()))
+        return;
+    CVideoPort* port = m_ports[size_t(channel)];
+    if (!port->HasRecording())
+        return;
+    SelectPort(channel);
+    MaximizePort(port, !port->isMaximized);
+}
+
 // ---- selection and the master pane ------------------------------------------------------------
 
 void CVideoGroup::SelectPort(int channel)
 {
     if (channel < 0 || channel >= int(m_ports.size()))
         return;
-    m_currentPort = m_ports[channel];
-    m_currentChannel = channel;
+    m_currentPort = m_ports[size_t(channel)];
     for (CVideoPort* p : m_ports) {
         const bool selected = p == m_currentPort;
         if (p->isSelected != selected) {
@@ -166,218 +180,110 @@ void CVideoGroup::SelectPort(int channel)
             p->RepaintFrame();
         }
     }
-
-    std::array<PortFacts, kPortCount> facts{};
-    for (int i = 0; i < int(m_ports.size()) && i < kPortCount; ++i)
-        facts[i] = m_ports[i]->ElectionFacts();
-    const Election e = ElectMaster(facts, channel, AudioSetting(), m_minFrameInterval, m_maxFrameRate);
-    for (CVideoPort* p : m_ports) {
-        p->isMaster = p->channel == e.masterChannel;
-        // The new master's own time paces at once; an old value would hold panes back
-        // (or let them run ahead) until its next picture.
-        if (p->isMaster.load() && p->lastTimestamp.load() != 0)
-            m_masterTimestamp = p->lastTimestamp.load();
-    }
-    m_minFrameInterval = e.minFrameInterval;
-    m_maxFrameRate = e.maxFrameRate;
-    m_audioFormat = e.audioFormat;
-    m_audioChannel = e.audioChannel;
-    if (e.audioChannel >= 0)
-        StartSoundIfAllowed();
-    else
-        StopSound();
-}
-
-bool CVideoGroup::IsMasterChannel(int channel) const
-{
-    return channel >= 0 && channel < int(m_ports.size()) && m_ports[channel]->isMaster.load();
-}
-
-bool CVideoGroup::AudioSetting() const
-{
-    return Settings().Audio.load() != 0;
-}
-
-bool CVideoGroup::CurrentHasAudio() const
-{
-    const int c = m_currentChannel.load();
-    if (c < 0 || c >= int(m_ports.size()))
-        return false;
-    const CVideoPort* p = m_ports[c];
-    return p->entry != nullptr && p->Facts().hasAudio;
-}
-
-bool CVideoGroup::AudioPaced() const
-{
-    // Also a sound channel chosen for this run and an open device: sound switched on in the
-    // middle of a run, or a device that failed to open, leaves the pacing to the read thread.
-    return AudioSetting() && CurrentHasAudio() && m_speed.load() == 0 && m_audioChannel.load() >= 0 &&
-           audioOut.IsOpen();
-}
-
-void CVideoGroup::StopSound()
-{
-    audioOut.StopPlaying();
-    audioOut.notifyEvent.Set();
-}
-
-void CVideoGroup::StartSoundIfAllowed()
-{
-    if (!m_openDay.load() || m_state.load() == Paused || m_speed.load() != 0 || m_audioChannel.load() < 0)
-        return;
-    audioOut.StartPlaying();
+    TakeSoundSetting();
+    m_engine.SelectChannel(channel);
 }
 
 // ---- controls -------------------------------------------------------------------------------
 
 bool CVideoGroup::OpenAndPlay(CDayVideo* day, CDiskVideo* recording, const AlarmEntry* range, QObject* owner)
 {
-    if (m_state.load() != Idle)
-        Stop();
-    if (!recording)
-        return false;
     m_ownerWindow = owner;
-    const int count = std::min(recording->PositionCount(), kPortCount);
-    for (int i = 0; i < count; ++i) {
-        if (i >= int(m_ports.size()) || !m_ports[i])
-            return false;
-        m_ports[i]->OpenChannel(recording, range);
+    TakeSoundSetting();
+    const bool ok = m_engine.OpenAndPlay(day, recording, range);
+    const int positions = recording ? std::min(recording->PositionCount(), kPortCount) : 0;
+    for (CVideoPort* p : m_ports) {
+        if (p->HasRecording())
+            p->ShowChannelTitle(p->Channel().Facts());
+        else if (p->channel < positions && size_t(p->channel) < recording->readers.size() &&
+                 !recording->readers[size_t(p->channel)])
+            // Pane n always shows camera n: a camera whose file is missing or damaged leaves
+            // its pane empty, and the pane says why.
+            p->ShowReason(QString::fromStdString(recording->ReaderError(p->channel)));
+        else
+            p->ClearTitle();
     }
-    m_openDay = day;
-    m_openRecording = recording;
-    SelectPort(m_currentPort ? m_currentPort->channel : 0);
-    SetSpeed(m_speed.load());
-
-    const bool large = m_currentPort && m_currentPort->largeAudioFrames;
-    if (!audioOut.OpenOutput(large ? 640 : 320)) {
-        // No sound device: play on, video-paced and silent, for the rest of the run.
-        Settings().Audio = 0;
-        m_audioChannel = -1;
-    }
-    audioOut.SetAttenuation(m_attenuation);
-
-    ++m_run;
-    m_endPosted = false;
-    if (!StartThreads()) {
-        for (CVideoPort* p : m_ports)
-            if (p->entry)
-                p->CloseChannel();
-        audioOut.CloseOutput();
-        Reset();
-        ShowFailure("StartWorkThread failed!!!");
-        return false;
-    }
-    m_state = Playing;
-    // The sound starts only now that the run counts as playing.
-    if (AudioSetting() && CurrentHasAudio())
-        StartSoundIfAllowed();
-    return true;
+    emit playbackChanged();
+    return ok;
 }
 
 void CVideoGroup::Stop()
 {
-    if (!m_openDay.load() || m_state.load() == Idle)
-        return;
-    StopThreads();
-    Reset();
-    m_state = Idle;
+    m_engine.Stop();
+    for (CVideoPort* p : m_ports)
+        p->ClearTitle();
+    emit playbackChanged();
 }
 
 void CVideoGroup::Pause()
 {
-    if (!m_openDay.load() || m_state.load() == Paused)
-        return;
-    for (CVideoPort* p : m_ports)
-        p->draw->SetPaused(true);
-    if (m_speed.load() == 0)
-        StopSound();
-    m_state = Paused;
+    m_engine.Pause();
+    emit playbackChanged();
 }
 
 void CVideoGroup::Resume()
 {
-    if (!m_openDay.load() || m_state.load() == Playing)
-        return;
-    for (CVideoPort* p : m_ports)
-        p->draw->SetPaused(false);
-    m_state = Playing;
-    if (m_speed.load() == 0)
-        StartSoundIfAllowed();
+    TakeSoundSetting();
+    m_engine.Resume();
+    emit playbackChanged();
 }
 
 void CVideoGroup::SetSpeed(int s)
 {
-    if (!m_openDay.load() || !IsAcceptedSpeed(s))
-        return;
-    m_speed = s;
-    m_keyFrameMode = IsKeyFrameSpeed(s);
-    if (s != 0) {
-        StopSound();
-        ClearAudioQueue();
-    } else {
-        StartSoundIfAllowed();
-    }
+    TakeSoundSetting();
+    m_engine.SetSpeed(s);
+    emit playbackChanged();
 }
 
-int CVideoGroup::FasterSpeed(int s) const
+void CVideoGroup::SeekTo(int seconds)
 {
-    return LadderFaster(m_openDay.load() ? s : 0);
+    m_engine.SeekTo(seconds);
 }
 
-int CVideoGroup::SlowerSpeed(int s) const
+bool CVideoGroup::StepFrame(int direction)
 {
-    return LadderSlower(m_openDay.load() ? s : 0);
+    return m_engine.StepFrame(direction);
 }
 
-int CVideoGroup::GetPosition()
+int64_t CVideoGroup::PositionMs() const
 {
-    if (m_ports.empty() || !m_ports[0]->entry || m_ports[0]->entry->readers.empty() ||
-        !m_ports[0]->entry->readers[0])
+    CxFileReader* r = m_engine.FirstReader();
+    if (!r || m_engine.state() == Idle)
         return 0;
-    // The read thread steps the same reader: read its position between passes.
-    CxLockGuard g(m_readLock);
-    if (!m_ports[0]->entry || m_ports[0]->entry->readers.empty() || !m_ports[0]->entry->readers[0])
-        return 0;
-    return m_ports[0]->entry->readers[0]->GetCurrentSecond();
-}
-
-void CVideoGroup::SetVolume(unsigned percent)
-{
-    m_attenuation = VolumeToAttenuation(percent);
-    audioOut.SetAttenuation(m_attenuation);
+    uint64_t shown = 0;
+    for (int i = 0; i < kPortCount && shown == 0; ++i)
+        if (m_engine.Channel(i).isMaster.load())
+            shown = m_engine.Channel(i).lastTimestamp.load();
+    for (int i = 0; i < kPortCount && shown == 0; ++i)
+        shown = m_engine.Channel(i).lastTimestamp.load();
+    return shown > r->startTime ? int64_t(shown - r->startTime) : 0;
 }
 
 void CVideoGroup::GetGpsSnapshot(GpsSnapshot* out)
 {
-    if (!out)
-        return;
-    CxLockGuard g(m_gpsLock);
-    *out = m_gpsSnapshot;
-}
-
-GpsSnapshot CVideoGroup::GetGpsSnapshot()
-{
-    GpsSnapshot s;
-    GetGpsSnapshot(&s);
-    return s;
+    if (out)
+        *out = m_engine.GetGpsSnapshot();
 }
 
 std::string CVideoGroup::GetVehicleName() const
 {
     if (!m_currentPort)
         return "Car";
-    if (!m_currentPort->entry)
+    if (!m_currentPort->HasRecording())
         return std::string();
-    return m_currentPort->entry->vehicleName;
+    return m_currentPort->Channel().entry->vehicleName;
+}
+
+bool CVideoGroup::CurrentHasPicture() const
+{
+    return m_currentPort && m_currentPort->HasRecording() && m_currentPort->Channel().HasPicture();
 }
 
 // ---- the end message --------------------------------------------------------------------------
 
-void CVideoGroup::PostEnd()
+void CVideoGroup::OnPlaybackEnd(uint32_t run)
 {
-    if (m_endPosted.exchange(true))
-        return;
-    PostMessageTo(this, kEndRelay, uintptr_t(m_run.load()), 0);
+    PostMessageTo(this, kEndRelay, uintptr_t(run), 0);
 }
 
 bool CVideoGroup::event(QEvent* e)
@@ -386,7 +292,7 @@ bool CVideoGroup::event(QEvent* e)
         auto* m = static_cast<CxPostedMessage*>(e);
         if (m->msg == kEndRelay) {
             // A run that was stopped (or replaced) meanwhile says nothing.
-            if (m->wParam == uintptr_t(m_run.load()) && m_state.load() != Idle && m_ownerWindow) {
+            if (m->wParam == uintptr_t(m_engine.run()) && m_engine.state() != Idle && m_ownerWindow) {
                 CxPostedMessage end(WM_PLAYBACK_END, 0, 0);
                 QCoreApplication::sendEvent(m_ownerWindow, &end);
             }

@@ -1,8 +1,8 @@
-// One channel pane of the playback group: binds a channel of a recording to its video child,
-// paints the frame and the title bar around it, and keeps the channel's last time stamp.
+// One channel pane of the playback group: the frame and the 18-pixel title bar around its
+// video child (CVideoDraw), selection and maximising. The channel it shows is the engine's
+// (CPlaybackChannel); clicks are handed on as signals.
 #pragma once
 
-#include "FrameRecords.h"
 #include "PlaybackMaths.h"
 
 #include <QString>
@@ -10,64 +10,44 @@
 
 #include <atomic>
 #include <cstdint>
-#include <optional>
 
-class CDiskVideo;
+class CPlaybackChannel;
 class CVideoDraw;
-class CVideoGroup;
-class CxFileReader;
-
-// What the pane learns of its channel's reader when it opens; the threads read these instead
-// of asking the reader (which belongs to the read thread while playing).
-struct ChannelFacts {
-    int videoCodec = 0;       // 0 H.264, else H.265
-    int width = 0;
-    int height = 0;
-    int frameRate = 0;
-    int frameInterval = 0;
-    bool hasAudio = false;
-    int audioFormat = 0;
-    bool largeAudioFrames = false;
-    bool firstChannelHidden = false;   // of the recording's first reader
-};
+struct ChannelFacts;
 
 class CVideoPort : public QWidget {
     Q_OBJECT
 public:
-    CVideoPort(CVideoGroup* group, int channel, QWidget* parent);
+    CVideoPort(int channel, CPlaybackChannel* engineChannel, QWidget* parent);
     ~CVideoPort() override;
 
-    // Binds the recording's reader for this channel and starts decoding; the readers are
-    // positioned at the range's start second, or at their first frame without a range.
-    // False (the pane stays empty) when the recording has no reader here or decoding fails.
-    // A position whose camera file is missing or damaged shows its reason in the title instead.
-    bool OpenChannel(CDiskVideo* entry, const AlarmEntry* range);
-    void CloseChannel();
-    // An empty pane titled with why it is empty; an empty text clears the title.
+    // The title of an open channel: "!n! WxHxF" with the channel number from 1.
+    void ShowChannelTitle(const ChannelFacts& facts);
+    // Empties the title (the pane has no recording) and repaints.
+    void ClearTitle();
+    // An empty pane titled with why it is empty ("!2! channel file … could not be read").
     void ShowReason(const QString& reason);
 
-    // The reader of this channel, or null.
-    CxFileReader* Reader() const;
-    bool HasRecording() const { return entry != nullptr; }
-    const ChannelFacts& Facts() const { return m_facts; }
-    PortFacts ElectionFacts() const;
+    // The engine's side of this pane.
+    CPlaybackChannel& Channel() const { return *m_channel; }
+    bool HasRecording() const;
+    uint64_t LastTimestamp() const;
+    bool IsMaster() const;
 
     // Invalidates the frame and the title strips only, not the video child.
     void RepaintFrame();
     QString TitleText() const { return m_title; }
 
-    CVideoGroup* group;
     const int channel;
-    CDiskVideo* entry = nullptr;
-    std::optional<AlarmEntry> alarmRange;
-    std::atomic<uint64_t> lastTimestamp{0};
-    std::atomic<bool> isMaster{false};
     bool isSelected = false;
     bool isMaximized = false;
-    bool largeAudioFrames = false;
     std::atomic<bool> hardwareRender{true};
     PaneRect gridRect;
     CVideoDraw* draw = nullptr;
+
+signals:
+    void clicked(int channel);
+    void doubleClicked(int channel);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -76,7 +56,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    CPlaybackChannel* m_channel;
     QString m_title;
     bool m_titleIsReason = false;
-    ChannelFacts m_facts;
 };

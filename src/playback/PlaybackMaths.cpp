@@ -125,7 +125,9 @@ uint32_t ReadWaitMs(int speed, int minFrameInterval, int maxFrameRate)
     const int rate = maxFrameRate > 0 ? maxFrameRate : 25;
     const int magnitude = speed < 0 ? -speed : speed;
     const uint32_t wait = uint32_t(1000 / (rate * magnitude));
-    return wait;
+    // A frame rate byte above 250 (or 125 at speed 4) would make it 0: a wait of nothing
+    // turns the read thread into a busy loop.
+    return wait > 0 ? wait : 1u;
 }
 
 int VolumeToAttenuation(unsigned percent)

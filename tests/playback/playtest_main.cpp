@@ -40,16 +40,16 @@ struct LagStats {
         const uint64_t master = g->MasterTimestamp();
         uint64_t slowest = master;
         for (CVideoPort* p : g->ports())
-            if (p->entry && p->lastTimestamp.load() > 0)
-                slowest = std::min(slowest, p->lastTimestamp.load());
+            if (p->HasRecording() && p->LastTimestamp() > 0)
+                slowest = std::min(slowest, p->LastTimestamp());
         if (master <= 1)
             return;
         const double lag = double(master - slowest);
         if (std::getenv("VIDORRA_LAG_TRACE")) {
             std::printf("lag");
             for (CVideoPort* p : g->ports())
-                if (p->entry)
-                    std::printf(" %lld", (long long)(int64_t(master) - int64_t(p->lastTimestamp.load())));
+                if (p->HasRecording())
+                    std::printf(" %lld", (long long)(int64_t(master) - int64_t(p->LastTimestamp())));
             std::printf("\n");
         }
         sum += lag;

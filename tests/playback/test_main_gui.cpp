@@ -36,7 +36,6 @@ int main(int argc, char** argv)
     CVideoGroup::SetFailureHandler([](const char*) { ++g_failureBoxes; });
     const int rc = RUN_ALL_TESTS();
     SDL_Quit();
-    std::error_code ec;
-    std::filesystem::remove_all(ScratchFolder(), ec);
+    RemoveScratchFolder();
     return rc;
 }

@@ -1,13 +1,12 @@
-// The playback group in real X11 windows (under Xvfb) with SDL's disk sound driver: pictures
-// in every pane, layouts, sound equal to the master channel's decoded audio, speeds, pacing,
-// seeking, alarm ranges, synchronisation and snapshots.
+// The playback group in real X11 windows (under Xvfb): pictures in every pane, layouts,
+// snapshots, repaints and the end message. The rules of playback itself (pacing, speeds,
+// seeking, sound, synchronisation) are tested on the engine without a window (test_engine).
 #include "CVideoDraw.h"
 #include "CVideoGroup.h"
 #include "CVideoPort.h"
 #include "CxFileReader.h"
 #include "DiskVideo.h"
 #include "PlaybackTestSupport.h"
-#include "VoiceStates.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -28,7 +27,6 @@
 extern std::atomic<int> g_failureBoxes;
 
 namespace {
-constexpr uint64_t kStartMs = 9ull * 3600 * 1000;   // the sample recordings start at 09:00:00
 
 sample::Spec Spec(int channels, int seconds, bool audio = true)
 {
@@ -83,7 +81,7 @@ protected:
     {
         std::vector<CVideoPort*> open;
         for (CVideoPort* p : group->ports())
-            if (p->entry)
+            if (p->HasRecording())
                 open.push_back(p);
         return open;
     }
@@ -132,45 +130,8 @@ int Distance(const QColor& a, const QColor& b)
     return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
 }
 
-std::vector<int16_t> ReadSoundFile()
-{
-    std::ifstream f(ScratchFolder() + "/sound.raw", std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    std::vector<int16_t> s(bytes.size() / 2);
-    std::memcpy(s.data(), bytes.data(), s.size() * 2);
-    return s;
-}
 
-// Every audio unit of the recording's first channel decoded in file order, as `vidorra-cli audio` does.
-std::vector<int16_t> DecodedAudio(CDiskVideo* rec)
-{
-    CxFileReader* model = rec->readers.at(0);
-    std::unique_ptr<CxFileReader> r(CreateFileReader(0, model->path, model->channel));
-    std::vector<int16_t> out;
-    if (!r)
-        return out;
-    VoiceStates states;
-    void* state = states.ForAudioFormat(r->GetAudioFormat());
-    r->SeekToFirstFrame();
-    std::vector<int16_t> buf(kVoiceOutputSamples);
-    CxMemUnit* unit = nullptr;
-    while (r->StepFrame(0, &unit, 0)) {
-        std::unique_ptr<CxMemUnit> u(unit);
-        if (!u || u->Head()->Kind() != kKindAudio)
-            continue;
-        uint16_t n = uint16_t(std::min(u->Head()->length, u->Held()));
-        if (VoiceDecodeFrame(state, u->Payload(), buf.data(), &n, buf.size()) == kVoiceOk)
-            out.insert(out.end(), buf.begin(), buf.begin() + n);
-    }
-    return out;
-}
 
-std::vector<int16_t> WithoutSilence(const std::vector<int16_t>& s)
-{
-    std::vector<int16_t> out;
-    std::copy_if(s.begin(), s.end(), std::back_inserter(out), [](int16_t v) { return v != 0; });
-    return out;
-}
 } // namespace
 
 TEST_F(GroupTest, FourChannelsShowFourDifferentMovingPictures)
@@ -224,127 +185,6 @@ TEST_F(GroupTest, LayoutFollowsTheChannelCount)
     }
 }
 
-TEST_F(GroupTest, SoundIsTheMasterChannelsDecodedAudioInOrder)
-{
-    TestRecording* r = Recording("sound", Spec(2, 8));
-    ASSERT_TRUE(r);
-    ASSERT_TRUE(Play(r));
-    EXPECT_TRUE(group->ports()[0]->isMaster.load());
-    EXPECT_TRUE(RunUntil([&] { return owner.ends.load() > 0; }, 20000)) << "no end message";
-    group->Stop();
-    const std::vector<int16_t> heard = WithoutSilence(ReadSoundFile());
-    const std::vector<int16_t> expected = WithoutSilence(DecodedAudio(r->target.recording));
-    ASSERT_GT(expected.size(), 8000u * 6);
-    // Nearly all of it was heard, and what was heard is the decoded sound in order.
-    EXPECT_GT(heard.size(), expected.size() * 8 / 10);
-    ASSERT_FALSE(heard.empty());
-    const size_t probe = std::min<size_t>(heard.size(), 2000);
-    const size_t from = heard.size() - probe;   // the end: the start may differ
-    auto at = std::search(expected.begin(), expected.end(), heard.begin() + long(from), heard.end());
-    ASSERT_NE(at, expected.end()) << "the last sound heard is not in the decoded audio";
-    const long offset = long(at - expected.begin()) - long(from);
-    ASSERT_GE(offset, 0);
-    const size_t skip = 800;   // the first 100 ms may be the device starting up
-    ASSERT_GT(heard.size(), skip);
-    EXPECT_TRUE(std::equal(heard.begin() + long(skip), heard.end(), expected.begin() + offset + long(skip)));
-}
-
-TEST_F(GroupTest, FastSpeedIsSilentAndPauseStopsTheSound)
-{
-    TestRecording* r = Recording("speeds", Spec(1, 30));
-    ASSERT_TRUE(r);
-    ASSERT_TRUE(Play(r));
-    ASSERT_TRUE(RunUntil([&] { return group->counters().audioUnitsPlayed.load() > 10; }, 5000));
-    EXPECT_TRUE(group->audioOutput().IsPlaying());
-
-    group->Pause();
-    EXPECT_FALSE(group->audioOutput().IsPlaying());
-    RunFor(100);
-    const uint64_t paused = group->counters().audioUnitsPlayed.load();
-    RunFor(500);
-    EXPECT_EQ(group->counters().audioUnitsPlayed.load(), paused);
-
-    group->Resume();
-    EXPECT_TRUE(group->audioOutput().IsPlaying());
-    EXPECT_TRUE(RunUntil([&] { return group->counters().audioUnitsPlayed.load() > paused + 5; }, 3000));
-
-    group->SetSpeed(2);
-    EXPECT_FALSE(group->audioOutput().IsPlaying());
-    group->SelectPort(0);   // selecting during fast play does not start the sound
-    EXPECT_FALSE(group->audioOutput().IsPlaying());
-    RunFor(100);
-    const uint64_t fast = group->counters().audioUnitsPlayed.load();
-    RunFor(500);
-    EXPECT_EQ(group->counters().audioUnitsPlayed.load(), fast);
-    EXPECT_GT(group->counters().readPasses.load(), 0u);
-
-    group->SetSpeed(0);
-    EXPECT_TRUE(group->audioOutput().IsPlaying());
-}
-
-TEST_F(GroupTest, ReadThreadPacingByCountingPasses)
-{
-    TestRecording* r = Recording("pacing", Spec(1, 60, false));
-    ASSERT_TRUE(r);
-    ASSERT_TRUE(Play(r));
-    struct Case { int speed; int seekTo; int windowMs; double perSecond; };
-    const Case cases[] = {{2, 0, 2000, 50.0}, {16, 0, 2000, 12.5}, {-2, 50, 3000, 2.0}, {0, 0, 2000, 25.0}};
-    for (const Case& c : cases) {
-        group->SeekTo(c.seekTo);
-        group->SetSpeed(c.speed);
-        RunFor(200);
-        const uint64_t before = group->counters().readPasses.load();
-        RunFor(c.windowMs);
-        const double passes = double(group->counters().readPasses.load() - before);
-        const double expected = c.perSecond * c.windowMs / 1000.0;
-        EXPECT_GE(passes, expected * 0.5) << "speed " << c.speed;
-        EXPECT_LE(passes, expected * 1.2 + 1) << "speed " << c.speed;
-    }
-    EXPECT_EQ(owner.ends.load(), 0);
-}
-
-TEST_F(GroupTest, SeekToZeroShowsAPictureInEveryPane)
-{
-    TestRecording* r = Recording("four", Spec(4, 30));
-    ASSERT_TRUE(r);
-    ASSERT_TRUE(Play(r));
-    ASSERT_TRUE(RunUntil([&] { return group->GetPosition() >= 3; }, 10000));
-    for (CVideoPort* p : OpenPanes())
-        ASSERT_GT(p->lastTimestamp.load(), kStartMs + 2000);
-    group->SeekTo(0);
-    EXPECT_TRUE(RunUntil([&] {
-        for (CVideoPort* p : OpenPanes())
-            if (p->lastTimestamp.load() > kStartMs + 1000)
-                return false;
-        return true;
-    }, 3000)) << "a pane did not show the picture of second 0";
-    EXPECT_TRUE(RunUntil([&] { return group->GetPosition() >= 1; }, 5000)) << "playback did not continue";
-}
-
-TEST_F(GroupTest, AlarmRangeEndsAtItsEndSecondAndBackwardsAtItsStart)
-{
-    sample::Spec spec = Spec(1, 20, false);
-    spec.alarms = {AlarmEntry{5000, 8000, 3, 0}};
-    TestRecording* r = Recording("alarm", spec);
-    ASSERT_TRUE(r);
-    const AlarmEntry range{5000, 8000, 3, 0};
-    ASSERT_TRUE(Play(r, &range));
-    EXPECT_GE(group->GetPosition(), 4);
-    ASSERT_TRUE(RunUntil([&] { return owner.ends.load() == 1; }, 10000));
-    EXPECT_EQ(group->GetPosition(), 8);
-    group->Stop();
-
-    ASSERT_TRUE(Play(r, &range));
-    group->SeekTo(7);
-    group->SetSpeed(-2);
-    ASSERT_TRUE(RunUntil([&] { return owner.ends.load() == 2; }, 10000));
-    EXPECT_LT(group->GetPosition(), 5);
-    EXPECT_GE(group->GetPosition(), 3);
-    group->Stop();
-    RunFor(100);
-    EXPECT_EQ(owner.ends.load(), 2);
-}
-
 TEST_F(GroupTest, NoEndMessageAfterStop)
 {
     TestRecording* r = Recording("short", Spec(1, 2, false));
@@ -360,38 +200,6 @@ TEST_F(GroupTest, NoEndMessageAfterStop)
     RunFor(300);
     EXPECT_EQ(owner.ends.load(), before);
     EXPECT_EQ(before, 0);
-}
-
-TEST_F(GroupTest, PanesStayInStepWithTheSound)
-{
-    TestRecording* r = Recording("sync", Spec(4, 60));
-    ASSERT_TRUE(r);
-    ASSERT_TRUE(Play(r));
-    ASSERT_TRUE(RunUntil([&] { return group->counters().audioUnitsPlayed.load() > 25; }, 5000));
-    const int interval = 40;
-    int samples = 0, close = 0, ahead = 0, behind = 0;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < until) {
-        RunFor(50);
-        const int64_t master = int64_t(group->MasterTimestamp());
-        const int64_t sound = int64_t(group->counters().lastAudioTimestamp.load()) + interval -
-                              int64_t(group->audioOutput().QueuedBytes() / 16);
-        ++samples;
-        if (std::llabs(master - sound) <= 2 * interval)
-            ++close;
-        bool lagging = false;
-        for (CVideoPort* p : OpenPanes()) {
-            const int64_t t = int64_t(p->lastTimestamp.load());
-            if (t > master + interval)
-                ++ahead;
-            if (t < master - 2 * interval)
-                lagging = true;
-        }
-        behind += lagging ? 1 : 0;
-    }
-    EXPECT_GE(close, samples * 9 / 10) << close << " of " << samples << " samples within two frames";
-    EXPECT_EQ(ahead, 0);
-    EXPECT_LE(behind, samples / 10) << behind << " of " << samples << " samples with a pane two frames behind";
 }
 
 TEST_F(GroupTest, SnapshotWritesTheFormatItsNameAsks)
@@ -475,55 +283,6 @@ TEST_F(GroupTest, ChannelSetKeepsEveryCameraInItsOwnPane)
     EXPECT_TRUE(ports[1]->TitleText().isEmpty());
 }
 
-TEST_F(GroupTest, HiddenFirstChannelShowsNothingWhileTheOthersPlay)
-{
-    sample::Spec spec = Spec(2, 6, false);
-    spec.version = 0x501;
-    auto rec = MakeRecording(spec, "hidden", [](fixture::Recording& r) { r.deviceType = 0xF003; });
-    ASSERT_TRUE(rec);
-    ASSERT_TRUE(rec->target.recording->readers.at(0)->firstChannelHidden);
-    ASSERT_TRUE(Play(rec.get()));
-    CVideoPort* second = group->ports()[1];
-    ASSERT_TRUE(RunUntil([&] { return second->draw->PresentedCount() > 20; }, 5000));
-    EXPECT_EQ(group->ports()[0]->draw->PresentedCount(), 0u);
-    group->Stop();
-}
-
-TEST_F(GroupTest, DamagedRecordingsPlayWhatTheyHoldAndEnd)
-{
-    struct Damage { const char* name; std::function<void(fixture::Recording&)> alter; };
-    const Damage cases[] = {
-        {"cut", [](fixture::Recording& r) { r.truncateTo = 60000; }},
-        {"garbage", [](fixture::Recording& r) {
-             uint32_t x = 7;
-             for (size_t i = 0; i < r.records.size(); i += 3)
-                 for (uint8_t& b : r.records[i].payload)
-                     b = uint8_t(x = x * 1103515245u + 12345u);
-         }},
-        {"stray", [](fixture::Recording& r) {
-             for (size_t i = 5; i < r.records.size(); i += 17)
-                 r.records[i].strayBefore = {0x12, 0x34, 0x56};
-         }},
-        {"lengths", [](fixture::Recording& r) {
-             for (size_t i = 9; i < r.records.size(); i += 23)
-                 r.records[i].lengthField = 600000;
-         }},
-    };
-    int played = 0;
-    for (const Damage& d : cases) {
-        auto rec = MakeRecording(Spec(2, 4, true), std::string("damaged-") + d.name, d.alter);
-        if (!rec)
-            continue;   // a file the readers refuse cannot be played at all: nothing to check
-        ++played;
-        const int endsBefore = owner.ends.load();
-        ASSERT_TRUE(Play(rec.get())) << d.name;
-        EXPECT_TRUE(RunUntil([&] { return owner.ends.load() > endsBefore; }, 15000)) << d.name << ": no end";
-        group->Stop();
-        EXPECT_FALSE(group->ThreadsRunning());
-    }
-    EXPECT_GE(played, 3);
-}
-
 TEST_F(GroupTest, PauseKeepsThePictureAndARepaintShowsItAgain)
 {
     TestRecording* r = Recording("four", Spec(4, 30));
@@ -534,30 +293,12 @@ TEST_F(GroupTest, PauseKeepsThePictureAndARepaintShowsItAgain)
     group->Pause();
     RunFor(200);
     const uint64_t shown = p->draw->PresentedCount();
-    const uint64_t stamp = p->lastTimestamp.load();
+    const uint64_t stamp = p->LastTimestamp();
     RunFor(400);
-    EXPECT_EQ(p->lastTimestamp.load(), stamp) << "a paused pane went on decoding";
+    EXPECT_EQ(p->LastTimestamp(), stamp) << "a paused pane went on decoding";
     p->draw->repaint();
     EXPECT_EQ(p->draw->PresentedCount(), shown + 1);
     group->Resume();
-    EXPECT_TRUE(RunUntil([&] { return p->lastTimestamp.load() > stamp; }, 3000));
+    EXPECT_TRUE(RunUntil([&] { return p->LastTimestamp() > stamp; }, 3000));
 }
 
-TEST_F(GroupTest, SelectingAPaneWithoutSoundKeepsNormalPace)
-{
-    TestRecording* r = Recording("speeds", Spec(1, 30));
-    TestRecording* two = Recording("twosound", Spec(2, 30));
-    ASSERT_TRUE(r && two);
-    ASSERT_TRUE(Play(two));
-    ASSERT_TRUE(RunUntil([&] { return group->GetPosition() >= 1; }, 5000));
-    group->SelectPort(1);   // no sound on channel 2: the fastest pane, channel 1, paces
-    EXPECT_TRUE(group->ports()[0]->isMaster.load());
-    EXPECT_FALSE(group->audioOutput().IsPlaying());
-    const int from = group->GetPosition();
-    RunFor(2000);
-    const int moved = group->GetPosition() - from;
-    EXPECT_GE(moved, 1);
-    EXPECT_LE(moved, 3) << "playback raced once the selected pane had no sound";
-    group->SelectPort(0);
-    EXPECT_TRUE(group->audioOutput().IsPlaying());
-}

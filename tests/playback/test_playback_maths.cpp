@@ -91,6 +91,13 @@ TEST(ReadWait, NoFrameRateDoesNotDivideByZero)
     EXPECT_EQ(ReadWaitMs(-1, 0, 0), 40u);
 }
 
+TEST(ReadWait, FrameRatesAboveTwoHundredAndFiftyStillWait)
+{
+    const std::pair<int, int> cases[] = {{2, 251}, {2, 255}, {4, 126}, {4, 255}, {7, 200}};
+    for (auto [speed, rate] : cases)
+        EXPECT_GE(ReadWaitMs(speed, 1, rate), 1u) << speed << " at " << rate;
+}
+
 TEST(Volume, CurvePoints)
 {
     const std::pair<unsigned, int> cases[] = {{50, -1393}, {1, -2490}, {99, -50}, {0, -10000},

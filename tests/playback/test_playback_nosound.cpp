@@ -1,5 +1,5 @@
 // A machine whose sound device cannot be opened: playback goes on, paced by the video, and
-// the sound setting is off for the rest of the run.
+// the sound is off for the rest of the run while the stored setting keeps the user's choice.
 #include "AppSettings.h"
 #include "CVideoDraw.h"
 #include "CVideoGroup.h"
@@ -24,7 +24,9 @@ TEST(GroupWithoutSound, FailedSoundDeviceSwitchesSoundOffAndPlaysOn)
     group.resize(640, 480);
     group.show();
     ASSERT_TRUE(group.OpenAndPlay(rec->target.day, rec->target.recording, nullptr, &owner));
-    EXPECT_EQ(Settings().Audio.load(), 0);
+    // Silent for this run only: the stored choice stays the user's.
+    EXPECT_EQ(Settings().Audio.load(), 1);
+    EXPECT_FALSE(group.Engine().SoundInUse());
     EXPECT_FALSE(group.audioOutput().IsOpen());
     EXPECT_TRUE(RunUntil([&] { return owner.ends.load() == 1; }, 10000));
     EXPECT_GT(group.counters().readPasses.load(), 50u);

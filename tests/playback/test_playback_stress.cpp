@@ -50,13 +50,18 @@ TEST(GroupStress, RandomControlSequences)
         case 7: group->Stop(); break;
         case 8: {
             CVideoPort* p = group->ports()[size_t(pick(8))];
-            if (p->entry) {
+            if (p->HasRecording()) {
                 p->isMaximized = !p->isMaximized;
                 group->MaximizePort(p, p->isMaximized);
             }
             break;
         }
-        case 9: group->SetVolume(unsigned(pick(120))); break;
+        case 9:
+            if (pick(2) == 0)
+                group->SetVolume(unsigned(pick(120)));
+            else
+                group->StepFrame(pick(2) == 0 ? 1 : -1);
+            break;
         default: group->resize(400 + pick(400), 300 + pick(300)); break;
         }
         if (owner.ends.load() > 0 && pick(2) == 0) {
@@ -69,8 +74,8 @@ TEST(GroupStress, RandomControlSequences)
     group->Stop();
     EXPECT_FALSE(group->ThreadsRunning());
     for (CVideoPort* p : group->ports()) {
-        EXPECT_FALSE(p->draw->IsDecoding());
-        EXPECT_EQ(p->draw->QueuedUnits(), 0u);
+        EXPECT_FALSE(p->Channel().IsDecoding());
+        EXPECT_EQ(p->Channel().QueuedUnits(), 0u);
     }
     group.reset();
 }

@@ -1,0 +1,600 @@
+// The engine's read thread and audio thread: the read passes that step every channel's reader
+// by one unit, the pacing by timer or by the sound output, seeking, frame steps, and the
+// hand-over of audio and GPS units. Lock order: the read lock before a channel's queue lock
+// and before the audio queue and GPS locks; the read lock is never taken while another lock
+// is held.
+#include "PlaybackEngine.h"
+
+#include "CxFileReader.h"
+#include "DiskVideo.h"
+#include "PlaybackListener.h"
+#include "SoundOutput.h"
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+constexpr int kAudioUnitsPerStep = 25;
+// A sound device that stops calling back must not hold the audio thread for ever.
+constexpr uint32_t kSoundWaitLimitMs = 1000;
+// How far behind the master a channel may be and still read on to catch up within one pass.
+constexpr uint64_t kCatchUpLimitMs = 3000;
+// Units read past while looking for a key frame in a file without an index.
+constexpr int kKeyFrameSearchLimit = 4096;
+
+void SleepMs(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// The second of the recording a time stamp of this reader stands for.
+int SecondOf(const CxFileReader* r, uint64_t stamp)
+{
+    return stamp > r->startTime ? int((stamp - r->startTime) / 1000) : 0;
+}
+} // namespace
+
+// ---- threads ----------------------------------------------------------------------------------
+
+bool CPlaybackEngine::StartThreads()
+{
+    m_stopRequested = false;
+    m_wakeEvent.Reset();
+    try {
+        m_readThread = std::thread(&CPlaybackEngine::ReadThreadMain, this);
+    } catch (...) {
+        m_stopRequested = true;
+        return false;
+    }
+    try {
+        m_audioThread = std::thread(&CPlaybackEngine::AudioThreadMain, this);
+    } catch (...) {
+        m_stopRequested = true;
+        m_wakeEvent.Set();
+        m_readThread.join();
+        return false;
+    }
+    return true;
+}
+
+void CPlaybackEngine::StopThreads()
+{
+    m_stopRequested = true;
+    m_wakeEvent.Set();
+    // Wake an audio thread waiting for the device, then silence the device.
+    m_sound.notifyEvent.Set();
+    ClearAudioQueue();
+    m_sound.StopPlaying();
+    m_sound.notifyEvent.Set();
+    if (m_readThread.joinable())
+        m_readThread.join();
+    if (m_audioThread.joinable())
+        m_audioThread.join();
+    ClearAudioQueue();
+    for (auto& c : m_channels)
+        if (c->entry)
+            c->CloseChannel();
+    m_sound.CloseOutput();
+}
+
+void CPlaybackEngine::ReadThreadMain()
+{
+    while (!m_stopRequested.load()) {
+        if (AudioPaced() || m_state.load() == Paused) {
+            SleepMs(1);
+            continue;
+        }
+        const int s = m_speed.load();
+        bool ok;
+        if (s > 0)
+            ok = ReadPassFast();
+        else if (s < 0)
+            ok = ReadPassReverse();
+        else
+            ok = ReadPass();
+        ++m_counters.readPasses;
+        const uint32_t wait = ReadWaitMs(s, m_minFrameInterval.load(), m_maxFrameRate.load());
+        ClearAudioQueue();
+        if (!ok)
+            break;
+        m_wakeEvent.Wait(wait);
+    }
+    if (!m_stopRequested.load() && !AudioPaced())
+        EndOfRun();
+}
+
+void CPlaybackEngine::AudioThreadMain()
+{
+    while (!m_stopRequested.load()) {
+        if (!AudioPaced() || m_state.load() == Paused) {
+            SleepMs(1);
+            continue;
+        }
+        if (CxMemUnit* unit = PopAudio()) {
+            m_soundStarved = false;
+            PlayAudioUnit(unit);
+            delete unit;
+            m_sound.notifyEvent.Wait(kSoundWaitLimitMs);
+            continue;
+        }
+        ++m_counters.audioThreadPasses;
+        if (!ReadPass())
+            break;
+        bool queued;
+        {
+            CxLockGuard g(m_audioQueueLock);
+            queued = !m_audioQueue.empty();
+        }
+        if (!queued) {
+            // No sound came (it has ended, the channel never had any, or the queues are
+            // full): pictures pace by the frame interval until sound comes again, instead
+            // of the next pass starting at once.
+            m_soundStarved = true;
+            const int interval = m_minFrameInterval.load();
+            m_wakeEvent.Wait(uint32_t(interval > 0 ? interval : 40));
+        }
+    }
+    const bool paced = AudioPaced();
+    StopSound();
+    if (!m_stopRequested.load() && paced)
+        EndOfRun();
+}
+
+void CPlaybackEngine::PlayAudioUnit(const CxMemUnit* unit)
+{
+    // Work areas of the sound decoder: frames longer than the input area are not decoded.
+    static thread_local std::vector<int16_t> output(kVoiceOutputSamples);
+    const uint32_t length = std::min(unit->Head()->length, unit->Held());
+    if (length == 0 || length > kVoiceWorkAreaBytes)
+        return;
+    uint16_t count = uint16_t(length);
+    if (VoiceDecodeFrame(m_voiceStates.ForAudioFormat(m_audioFormat.load()), unit->Payload(), output.data(), &count,
+                         output.size()) != kVoiceOk)
+        return;
+    m_sound.Write(reinterpret_cast<const uint8_t*>(output.data()), uint32_t(count) * 2);
+    m_counters.lastAudioTimestamp = unit->Head()->timestamp;
+    ++m_counters.audioUnitsPlayed;
+}
+
+// ---- passes and steps -------------------------------------------------------------------------
+
+bool CPlaybackEngine::ReadPassWith(bool (CPlaybackEngine::*step)(CPlaybackChannel&))
+{
+    CxLockGuard g(m_readLock);
+    if (!m_openDay.load())
+        return true;
+    for (auto& c : m_channels)
+        if (c->entry && !(this->*step)(*c))
+            return false;
+    return true;
+}
+
+bool CPlaybackEngine::ReadPass() { return ReadPassWith(&CPlaybackEngine::ReadStepNormal); }
+bool CPlaybackEngine::ReadPassFast() { return ReadPassWith(&CPlaybackEngine::ReadStepFast); }
+bool CPlaybackEngine::ReadPassReverse() { return ReadPassWith(&CPlaybackEngine::ReadStepReverse); }
+
+bool CPlaybackEngine::LeftAlarmRange(const CPlaybackChannel& c, bool backwards)
+{
+    if (!c.alarmRange)
+        return false;
+    CxFileReader* first = c.FirstReader();
+    if (!first)
+        return false;
+    const uint32_t second = uint32_t(first->GetCurrentSecond());
+    return backwards ? second < c.alarmRange->start / 1000 : second >= c.alarmRange->end / 1000;
+}
+
+bool CPlaybackEngine::ReadStep(CPlaybackChannel& c, bool forced)
+{
+    CxFileReader* r = c.Reader();
+    if (!r)
+        return true;
+    if (!c.QueueHasRoom())
+        return true;
+    if (LeftAlarmRange(c, false))
+        return false;
+    const bool master = c.isMaster.load();
+    if (!master && !forced && m_masterTimestamp.load() < c.lastTimestamp.load())
+        return true;   // ahead of the master: wait a turn
+
+    // Reading on for sound only makes sense for the channel whose sound is played, and only
+    // while sound keeps coming: a channel whose sound has ended would read a second of
+    // pictures every pass.
+    const bool wantAudio = master && SoundInUse() && c.Facts().hasAudio && !forced &&
+                           c.channel == m_audioChannel.load() && !m_soundStarved.load();
+    const int bound = c.Facts().frameRate > 0 ? c.Facts().frameRate : 25;
+    bool videoTaken = false;
+    bool audioTaken = false;
+    int audioUnits = 0;
+    int videoUnits = 0;
+    uint64_t lastVideoTime = 0;
+    for (;;) {
+        CxMemUnit* unit = nullptr;
+        if (!r->StepFrame(0, &unit, 0)) {
+            delete unit;
+            return false;
+        }
+        if (!unit)
+            continue;
+        switch (unit->Head()->Kind()) {
+        case kKindVideo:
+            lastVideoTime = unit->Head()->timestamp;
+            c.PushUnit(unit);
+            videoTaken = true;
+            ++videoUnits;
+            break;
+        case kKindAudio:
+            if (c.channel == m_audioChannel.load() && PushAudio(unit))
+                audioTaken = true;
+            else
+                delete unit;
+            ++audioUnits;
+            break;
+        case kKindGps:
+            if (master)
+                TakeGps(unit);
+            delete unit;
+            break;
+        default:
+            delete unit;
+            break;
+        }
+        if (audioUnits >= kAudioUnitsPerStep)
+            return true;
+        // A channel a little behind the master (it started late, or skipped turns) reads on
+        // until it is level again, as far as its queue allows: reading one unit a pass like
+        // everyone else it would never catch up. A channel whose clock is far off is left
+        // alone, so it cannot race to its end and end the playback early.
+        if (videoTaken && !master && !forced && c.QueueHasRoom()) {
+            const uint64_t masterTime = m_masterTimestamp.load();
+            if (lastVideoTime < masterTime && masterTime - lastVideoTime <= kCatchUpLimitMs)
+                continue;
+        }
+        // Reading on for sound stops once a second of pictures is queued: a recording that
+        // announces sound but carries none must not be read to its end in one step.
+        if (wantAudio && !audioTaken && videoUnits < bound)
+            continue;
+        if (videoTaken)
+            return true;
+    }
+}
+
+bool CPlaybackEngine::ReadStepFast(CPlaybackChannel& c)
+{
+    if (!c.Reader() || !c.QueueHasRoom())
+        return true;
+    if (LeftAlarmRange(c, false))
+        return false;
+    if (!c.isMaster.load() && m_masterTimestamp.load() < c.lastTimestamp.load())
+        return true;
+    return StepToPicture(c, m_keyFrameMode.load() ? 1 : 0);
+}
+
+bool CPlaybackEngine::ReadStepReverse(CPlaybackChannel& c)
+{
+    if (!c.Reader() || !c.QueueHasRoom())
+        return true;
+    if (LeftAlarmRange(c, true))
+        return false;
+    if (!c.isMaster.load() && m_masterTimestamp.load() > c.lastTimestamp.load())
+        return true;
+    return StepToPicture(c, -1);
+}
+
+bool CPlaybackEngine::StepToPicture(CPlaybackChannel& c, int direction)
+{
+    CxFileReader* r = c.Reader();
+    for (;;) {
+        CxMemUnit* unit = nullptr;
+        const bool ok = direction == 0 ? r->StepFrame(0, &unit, 0) : StepKeyFrame(r, direction, &unit);
+        if (!ok) {
+            delete unit;
+            return false;
+        }
+        if (!unit)
+            continue;
+        const int kind = unit->Head()->Kind();
+        if (kind == kKindVideo) {
+            if (direction != 0)
+                c.keySecond = SecondOf(r, unit->Head()->timestamp);
+            c.PushUnit(unit);
+            return true;
+        }
+        if (kind == kKindGps)
+            TakeGps(unit);
+        delete unit;
+    }
+}
+
+bool CPlaybackEngine::StepKeyFrame(CxFileReader* r, int direction, CxMemUnit** unit)
+{
+    *unit = nullptr;
+    if (r->index.HasEntries())
+        return r->StepFrame(direction, unit, 0);
+
+    // No index: the seek's byte-wise search finds the next second, and the reading goes on
+    // to its first key frame.
+    CPlaybackChannel* owner = nullptr;
+    for (auto& c : m_channels)
+        if (c->Reader() == r)
+            owner = c.get();
+    if (!owner)
+        return false;
+    const int target = owner->keySecond + direction;
+    const int duration = r->GetDuration();
+    if (target < 0 || (duration > 0 && target > duration))
+        return false;
+    owner->keySecond = target;
+    r->SeekToSecond(target);
+    for (int i = 0; i < kKeyFrameSearchLimit; ++i) {
+        CxMemUnit* u = nullptr;
+        if (!r->StepFrame(0, &u, 0)) {
+            delete u;
+            return false;
+        }
+        if (!u)
+            continue;
+        const FrameHead* h = u->Head();
+        if (h->Kind() == kKindVideo && h->keyFrame == 1 && (direction < 0 || SecondOf(r, h->timestamp) >= target)) {
+            *unit = u;
+            return true;
+        }
+        if (h->Kind() == kKindGps) {
+            *unit = u;   // the caller takes the fix and steps on
+            return true;
+        }
+        delete u;
+    }
+    return false;
+}
+
+void CPlaybackEngine::RepositionAtShownSecond()
+{
+    for (auto& c : m_channels) {
+        CxFileReader* r = c->Reader();
+        if (!c->entry || !r)
+            continue;
+        const uint64_t shown = c->lastTimestamp.load();
+        const int second = shown ? SecondOf(r, shown) : r->GetCurrentSecond();
+        c->ClearQueue();
+        r->SeekToSecond(second);
+        if (r->index.HasEntries() && second >= r->index.Count()) {
+            // An index shorter than the recording: its last entry is the one at or before.
+            r->index.position = r->index.Count() - 1;
+            r->SeekToOffset(r->index.OffsetAt(r->index.position));
+        }
+        // Stepping forward goes to the next entry, back to the one before: the picture of
+        // this second is on the screen already.
+        c->keySecond = second;
+    }
+    m_soundStarved = false;
+}
+
+// ---- seeking ------------------------------------------------------------------------------------
+
+void CPlaybackEngine::SeekTo(int seconds)
+{
+    ClearAudioQueue();
+    CxLockGuard g(m_readLock);
+    for (auto& c : m_channels) {
+        if (!c->entry)
+            continue;
+        c->ClearQueue();
+        if (CxFileReader* r = c->Reader())
+            r->SeekToSecond(seconds);
+        c->keySecond = seconds;
+        if (!ReadStep(*c, true))
+            break;
+    }
+    LevelTimesAfterSeek();
+    m_soundStarved = false;
+}
+
+void CPlaybackEngine::LevelTimesAfterSeek()
+{
+    // Every channel's time is that of the picture it shows next, the master's included: with
+    // the times of before the seek, a channel would read on (backwards seek) or wait (forwards)
+    // until its draw thread caught up, and run a second ahead of the others.
+    for (auto& c : m_channels) {
+        if (!c->entry)
+            continue;
+        const uint64_t front = c->FrontTimestamp();
+        if (front == 0)
+            continue;
+        c->lastTimestamp = front;
+        if (c->isMaster.load())
+            m_masterTimestamp = front;
+    }
+}
+
+// ---- frame steps --------------------------------------------------------------------------------
+
+bool CPlaybackEngine::StepFrame(int direction)
+{
+    if (!m_openDay.load() || m_state.load() != Paused || (direction != 1 && direction != -1))
+        return false;
+    ClearAudioQueue();
+    CxLockGuard g(m_readLock);
+    return direction > 0 ? StepForward() : StepBackward();
+}
+
+namespace {
+// The next video unit of a channel: the oldest queued one, else read from the reader (GPS
+// fixes on the way are handed to `gps`). Null at the end.
+CxMemUnit* NextPicture(CPlaybackChannel& c, const std::function<void(const CxMemUnit*)>& gps)
+{
+    if (CxMemUnit* queued = c.PopUnit())
+        return queued;
+    CxFileReader* r = c.Reader();
+    if (!r)
+        return nullptr;
+    for (;;) {
+        CxMemUnit* unit = nullptr;
+        if (!r->StepFrame(0, &unit, 0)) {
+            delete unit;
+            return nullptr;
+        }
+        if (!unit)
+            continue;
+        if (unit->Head()->Kind() == kKindVideo)
+            return unit;
+        if (unit->Head()->Kind() == kKindGps)
+            gps(unit);
+        delete unit;
+    }
+}
+
+CPlaybackChannel* MasterOf(std::array<std::unique_ptr<CPlaybackChannel>, kPortCount>& channels)
+{
+    CPlaybackChannel* first = nullptr;
+    for (auto& c : channels) {
+        if (!c->entry || !c->Reader())
+            continue;
+        if (c->isMaster.load())
+            return c.get();
+        if (!first)
+            first = c.get();
+    }
+    return first;
+}
+} // namespace
+
+bool CPlaybackEngine::StepForward()
+{
+    CPlaybackChannel* master = MasterOf(m_channels);
+    if (!master)
+        return false;
+    auto gps = [this](const CxMemUnit* u) { TakeGps(u); };
+    CxMemUnit* unit = NextPicture(*master, gps);
+    if (!unit)
+        return false;
+    const uint64_t target = unit->Head()->timestamp;
+    master->DecodeNow(unit);
+    m_masterTimestamp = target;
+    // The others show every picture up to the master's time.
+    for (auto& c : m_channels) {
+        if (c.get() == master || !c->entry || !c->Reader())
+            continue;
+        for (;;) {
+            CxMemUnit* next = NextPicture(*c, [](const CxMemUnit*) {});
+            if (!next)
+                break;
+            if (next->Head()->timestamp > target && c->lastTimestamp.load() != 0) {
+                // Not yet: back to the front of its queue for the next step.
+                std::deque<CxMemUnit*> rest;
+                while (CxMemUnit* q = c->PopUnit())
+                    rest.push_back(q);
+                c->PushUnit(next);
+                for (CxMemUnit* q : rest)
+                    c->PushUnit(q);
+                break;
+            }
+            c->DecodeNow(next);
+        }
+    }
+    return true;
+}
+
+bool CPlaybackEngine::StepBackward()
+{
+    CPlaybackChannel* master = MasterOf(m_channels);
+    if (!master || master->lastTimestamp.load() == 0)
+        return false;
+    // Decodes, from the key frame before it, the last picture of `c` stamped at or before
+    // `limit`; the picture after it waits in the queue. False when there is none.
+    auto showLastUpTo = [this](CPlaybackChannel& c, uint64_t limit) -> bool {
+        CxFileReader* r = c.Reader();
+        if (!r || limit < r->startTime)
+            return false;
+        for (int second = SecondOf(r, limit); second >= 0; --second) {
+            c.ClearQueue();
+            r->SeekToSecond(second);
+            std::vector<CxMemUnit*> run;
+            CxMemUnit* after = nullptr;
+            for (;;) {
+                CxMemUnit* unit = nullptr;
+                if (!r->StepFrame(0, &unit, 0)) {
+                    delete unit;
+                    break;
+                }
+                if (!unit)
+                    continue;
+                const FrameHead* h = unit->Head();
+                if (h->Kind() == kKindGps && c.isMaster.load())
+                    TakeGps(unit);
+                if (h->Kind() != kKindVideo || (run.empty() && h->keyFrame != 1)) {
+                    delete unit;
+                    continue;
+                }
+                if (h->timestamp > limit) {
+                    after = unit;
+                    break;
+                }
+                run.push_back(unit);
+            }
+            if (run.empty()) {
+                delete after;
+                continue;   // the second's key frame lies after the limit: one second further back
+            }
+            c.keySecond = second;
+            c.DecodeRun(run);
+            if (after)
+                c.PushUnit(after);
+            return true;
+        }
+        return false;
+    };
+    if (!showLastUpTo(*master, master->lastTimestamp.load() - 1))
+        return false;
+    const uint64_t target = master->lastTimestamp.load();
+    m_masterTimestamp = target;
+    for (auto& c : m_channels)
+        if (c.get() != master && c->entry && c->Reader())
+            showLastUpTo(*c, target);
+    return true;
+}
+
+// ---- audio and GPS hand-over ---------------------------------------------------------------------
+
+bool CPlaybackEngine::PushAudio(CxMemUnit* unit)
+{
+    if (m_speed.load() != 0 || m_state.load() == Paused)
+        return false;
+    CxLockGuard g(m_audioQueueLock);
+    m_audioQueue.push_back(unit);
+    return true;
+}
+
+CxMemUnit* CPlaybackEngine::PopAudio()
+{
+    CxLockGuard g(m_audioQueueLock);
+    if (m_audioQueue.empty())
+        return nullptr;
+    CxMemUnit* unit = m_audioQueue.front();
+    m_audioQueue.pop_front();
+    return unit;
+}
+
+void CPlaybackEngine::ClearAudioQueue()
+{
+    std::deque<CxMemUnit*> dropped;
+    {
+        CxLockGuard g(m_audioQueueLock);
+        dropped.swap(m_audioQueue);
+    }
+    for (CxMemUnit* u : dropped)
+        delete u;
+}
+
+void CPlaybackEngine::TakeGps(const CxMemUnit* unit)
+{
+    const GpsSnapshot s = MakeGpsSnapshot(unit->Payload(), std::min<size_t>(unit->Held(), sizeof(GpsRecord)));
+    {
+        CxLockGuard g(m_gpsLock);
+        m_gpsSnapshot = s;
+    }
+    m_listener.OnGps(s);
+}

@@ -1,0 +1,400 @@
+#include "PlaybackChannel.h"
+
+#include "CxFileReader.h"
+#include "DiskVideo.h"
+#include "ImageEncode.h"
+#include "PlaybackListener.h"
+#include "VideoSink.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <new>
+
+namespace {
+// Row-by-row copy of one plane into a tightly packed one.
+void CopyPlane(uint8_t* dst, const uint8_t* src, int width, int height, int stride)
+{
+    for (int row = 0; row < height; ++row)
+        std::memcpy(dst + size_t(row) * size_t(width), src + size_t(row) * size_t(stride), size_t(width));
+}
+} // namespace
+
+CPlaybackChannel::CPlaybackChannel(int ch, std::atomic<uint64_t>& masterTimestamp, CPlaybackListener& listener)
+    : channel(ch), m_masterTimestamp(masterTimestamp), m_listener(listener)
+{
+}
+
+CPlaybackChannel::~CPlaybackChannel()
+{
+    StopDecoding();
+}
+
+CxFileReader* CPlaybackChannel::Reader() const
+{
+    if (!entry || channel < 0 || size_t(channel) >= entry->readers.size())
+        return nullptr;
+    return entry->readers[size_t(channel)];
+}
+
+CxFileReader* CPlaybackChannel::FirstReader() const
+{
+    if (!entry)
+        return nullptr;
+    // The first camera's file may be the one that did not open.
+    for (CxFileReader* r : entry->readers)
+        if (r)
+            return r;
+    return nullptr;
+}
+
+PortFacts CPlaybackChannel::ElectionFacts() const
+{
+    PortFacts p;
+    p.hasRecording = entry != nullptr && Reader() != nullptr;
+    p.hasAudio = m_facts.hasAudio;
+    p.audioFormat = m_facts.audioFormat;
+    p.frameInterval = m_facts.frameInterval;
+    p.frameRate = m_facts.frameRate;
+    return p;
+}
+
+// ---- binding ---------------------------------------------------------------------------------
+
+bool CPlaybackChannel::Bind(CDiskVideo* recording, const AlarmEntry* range)
+{
+    if (!recording || channel < 0 || size_t(channel) >= recording->readers.size() ||
+        !recording->readers[size_t(channel)])
+        return false;
+    entry = recording;
+    alarmRange.reset();
+    if (range)
+        alarmRange = *range;
+    CxFileReader* reader = Reader();
+    FileInfo info{};
+    reader->GetFileInfo(&info);
+    m_facts = ChannelFacts{};
+    m_facts.videoCodec = reader->GetVideoCodec();
+    m_facts.width = reader->GetWidth();
+    m_facts.height = reader->GetHeight();
+    m_facts.frameRate = reader->GetFrameRate();
+    m_facts.frameInterval = reader->GetFrameInterval();
+    m_facts.hasAudio = reader->HasAudio();
+    m_facts.audioFormat = reader->GetAudioFormat();
+    m_facts.largeAudioFrames = info.largeAudioFrames > 0;
+    CxFileReader* first = FirstReader();
+    m_facts.firstChannelHidden = first && first->firstChannelHidden != 0;
+    largeAudioFrames = m_facts.largeAudioFrames;
+    lastTimestamp = 0;
+    return true;
+}
+
+bool CPlaybackChannel::MakeDecoder()
+{
+    m_decoder.Destroy();
+    const int buffers = Reader() ? m_facts.frameRate : 25;
+    return m_decoder.Create(m_facts.videoCodec, channel, m_facts.width, m_facts.height, buffers);
+}
+
+bool CPlaybackChannel::StartDecoding(std::string* failure, const std::string& decoderFailed,
+                                     const std::string& sinkFailed)
+{
+    StopDecoding();
+    failure->clear();
+    if (!entry)
+        return false;
+    if (!MakeDecoder()) {
+        *failure = decoderFailed;
+        return false;
+    }
+    if (m_sink && !m_sink->OpenSink(channel, m_facts)) {
+        m_decoder.Destroy();
+        *failure = sinkFailed;
+        return false;
+    }
+    m_sinkOpen = m_sink != nullptr;
+    {
+        CxLockGuard g(m_planeLock);
+        m_pictureWidth = m_pictureHeight = 0;
+        m_havePicture = false;
+    }
+    m_shown = 0;
+    return true;
+}
+
+bool CPlaybackChannel::StartDrawThread()
+{
+    m_wakeEvent.Reset();
+    m_stopFlag = false;
+    try {
+        m_drawThread = std::thread(&CPlaybackChannel::DrawThreadMain, this);
+    } catch (...) {
+        m_stopFlag = true;
+        StopDecoding();
+        return false;
+    }
+    return true;
+}
+
+void CPlaybackChannel::StopDecoding()
+{
+    m_stopFlag = true;
+    m_wakeEvent.Set();
+    if (m_drawThread.joinable())
+        m_drawThread.join();
+    ClearQueue();
+    {
+        CxLockGuard g(m_drawLock);
+        delete m_currentUnit;
+        m_currentUnit = nullptr;
+        m_decoder.Destroy();
+    }
+    FreeBuffers();
+    if (m_sinkOpen && m_sink)
+        m_sink->CloseSink();
+    m_sinkOpen = false;
+    m_paused = false;
+    m_wakeEvent.Reset();
+}
+
+void CPlaybackChannel::CloseChannel()
+{
+    StopDecoding();
+    isMaster = false;
+    lastTimestamp = 0;
+    entry = nullptr;
+    alarmRange.reset();
+    largeAudioFrames = false;
+    m_facts = ChannelFacts{};
+}
+
+void CPlaybackChannel::FreeBuffers()
+{
+    CxLockGuard g(m_planeLock);
+    std::vector<uint8_t>().swap(m_planeY);
+    std::vector<uint8_t>().swap(m_planeU);
+    std::vector<uint8_t>().swap(m_planeV);
+    m_pictureWidth = 0;
+    m_pictureHeight = 0;
+    m_havePicture = false;
+}
+
+// ---- the queue -------------------------------------------------------------------------------
+
+bool CPlaybackChannel::QueueHasRoom()
+{
+    if (!entry)
+        return false;
+    // A reader that reports no frame rate still gets a second's worth at 25 frames.
+    const int bound = Reader() && m_facts.frameRate > 0 ? m_facts.frameRate : 25;
+    CxLockGuard g(m_queueLock);
+    return m_unitQueue.size() < size_t(bound);
+}
+
+void CPlaybackChannel::PushUnit(CxMemUnit* unit)
+{
+    {
+        CxLockGuard g(m_queueLock);
+        m_unitQueue.push_back(unit);
+    }
+    m_wakeEvent.Set();
+}
+
+CxMemUnit* CPlaybackChannel::PopUnit()
+{
+    CxLockGuard g(m_queueLock);
+    if (m_unitQueue.empty())
+        return nullptr;
+    CxMemUnit* unit = m_unitQueue.front();
+    m_unitQueue.pop_front();
+    return unit;
+}
+
+void CPlaybackChannel::ClearQueue()
+{
+    std::deque<CxMemUnit*> dropped;
+    {
+        CxLockGuard g(m_queueLock);
+        dropped.swap(m_unitQueue);
+    }
+    for (CxMemUnit* u : dropped)
+        delete u;
+}
+
+size_t CPlaybackChannel::QueuedUnits()
+{
+    CxLockGuard g(m_queueLock);
+    return m_unitQueue.size();
+}
+
+uint64_t CPlaybackChannel::FrontTimestamp()
+{
+    CxLockGuard g(m_queueLock);
+    return m_unitQueue.empty() ? 0 : m_unitQueue.front()->Head()->timestamp;
+}
+
+// ---- decoding --------------------------------------------------------------------------------
+
+void CPlaybackChannel::TakeTime(uint64_t stamp)
+{
+    lastTimestamp = stamp;
+    if (isMaster.load())
+        m_masterTimestamp = stamp;
+}
+
+bool CPlaybackChannel::DecodeAndShow(CxMemUnit* unit, bool show)
+{
+    if (!unit)
+        return false;
+    // Decode only what the unit really holds: an over-long record holds its head alone.
+    const uint32_t length = std::min(unit->Head()->length, unit->Held());
+    const size_t workBytes = size_t(std::max(m_facts.width, 0)) * size_t(std::max(m_facts.height, 0)) * 3;
+    if (length == 0 || length > kMaxPayload || length > workBytes || !m_decoder.IsCreated())
+        return false;
+    const uint64_t stamp = unit->Head()->timestamp;
+    TakeTime(stamp);
+    // The first channel of some recorders is hidden: its units pass unseen, but their time counts.
+    if (channel == 0 && m_facts.firstChannelHidden)
+        return true;
+    m_decoder.Decode(unit->Payload(), length, [&](const YuvPlanes& pic) {
+        if (!show || (m_sink && !m_sink->IsVisible()))
+            return;
+        if (!pic.y || !pic.u || !pic.v || pic.width <= 0 || pic.height <= 0 || pic.strideY < pic.width ||
+            pic.strideUV < pic.width / 2)
+            return;
+        {
+            CxLockGuard g(m_planeLock);
+            const size_t lumaBytes = size_t(pic.width) * size_t(pic.height);
+            const size_t chromaBytes = size_t(pic.width / 2) * size_t(pic.height / 2);
+            try {
+                if (m_planeY.size() != lumaBytes || m_planeU.size() != chromaBytes) {
+                    m_planeY.assign(lumaBytes, 0);
+                    m_planeU.assign(chromaBytes, 128);
+                    m_planeV.assign(chromaBytes, 128);
+                }
+            } catch (const std::bad_alloc&) {
+                m_planeY.clear();
+                m_planeU.clear();
+                m_planeV.clear();
+                m_pictureWidth = m_pictureHeight = 0;
+                m_havePicture = false;
+                return;
+            }
+            CopyPlane(m_planeY.data(), pic.y, pic.width, pic.height, pic.strideY);
+            CopyPlane(m_planeU.data(), pic.u, pic.width / 2, pic.height / 2, pic.strideUV);
+            CopyPlane(m_planeV.data(), pic.v, pic.width / 2, pic.height / 2, pic.strideUV);
+            m_pictureWidth = pic.width;
+            m_pictureHeight = pic.height;
+            m_havePicture = true;
+        }
+        if (m_sink)
+            m_sink->ShowPicture(pic, stamp);
+        ++m_shown;
+        m_listener.OnPictureShown(channel, stamp);
+    });
+    return true;
+}
+
+void CPlaybackChannel::DecodeNow(CxMemUnit* unit)
+{
+    CxLockGuard g(m_drawLock);
+    delete m_currentUnit;
+    m_currentUnit = unit;
+    DecodeAndShow(unit, true);
+}
+
+void CPlaybackChannel::DecodeRun(std::vector<CxMemUnit*>& units)
+{
+    CxLockGuard g(m_drawLock);
+    // A fresh decoder: the run starts at a key frame and nothing before it may count.
+    if (!units.empty())
+        MakeDecoder();
+    for (size_t i = 0; i < units.size(); ++i) {
+        DecodeAndShow(units[i], i + 1 == units.size());
+        if (i + 1 < units.size())
+            delete units[i];
+    }
+    if (!units.empty()) {
+        delete m_currentUnit;
+        m_currentUnit = units.back();
+    }
+    units.clear();
+}
+
+bool CPlaybackChannel::ShowKept()
+{
+    CxLockGuard d(m_drawLock);
+    CxLockGuard g(m_planeLock);
+    if (!m_havePicture || !m_sink || m_pictureWidth <= 0 || m_pictureHeight <= 0)
+        return false;
+    const YuvPlanes planes =
+        PackedPlanes(m_planeY.data(), m_planeU.data(), m_planeV.data(), m_pictureWidth, m_pictureHeight);
+    m_sink->ShowPicture(planes, lastTimestamp.load());
+    ++m_shown;
+    return true;
+}
+
+bool CPlaybackChannel::HasPicture()
+{
+    CxLockGuard g(m_planeLock);
+    return m_havePicture;
+}
+
+void CPlaybackChannel::DrawThreadMain()
+{
+    while (!m_stopFlag.load()) {
+        bool empty;
+        {
+            CxLockGuard g(m_queueLock);
+            empty = m_unitQueue.empty();
+        }
+        if (m_paused.load() || empty) {
+            // Woken early by a new unit or by stopping.
+            m_wakeEvent.Wait(1);
+            continue;
+        }
+        {
+            CxLockGuard g(m_drawLock);
+            // Paused meanwhile (a frame step owns the pictures now): take nothing.
+            if (m_paused.load())
+                continue;
+            delete m_currentUnit;
+            m_currentUnit = PopUnit();
+            if (m_currentUnit)
+                DecodeAndShow(m_currentUnit, true);
+        }
+        m_wakeEvent.Wait(0);
+    }
+}
+
+// ---- snapshot --------------------------------------------------------------------------------
+
+bool CPlaybackChannel::SaveSnapshot(const std::string& path)
+{
+    std::vector<uint8_t> bytes;
+    {
+        CxLockGuard g(m_planeLock);
+        // Before the first picture there is nothing to save: an image of the empty planes
+        // would look like a black picture from the camera.
+        if (!entry || !m_havePicture || m_pictureWidth <= 0 || m_pictureHeight <= 0 || m_planeY.empty())
+            return false;
+        ImageKind kind = ImageKindForPath(path);
+        if (kind == ImageKind::Unknown)
+            kind = ImageKind::Bmp;
+        const YuvPlanes planes =
+            PackedPlanes(m_planeY.data(), m_planeU.data(), m_planeV.data(), m_pictureWidth, m_pictureHeight);
+        try {
+            bytes = EncodePicture(planes, kind);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
+    if (bytes.empty())
+        return false;
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    if (!f)
+        return false;
+    f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    f.close();
+    return bool(f);
+}

@@ -1,0 +1,300 @@
+#include "PlaybackEngine.h"
+
+#include "CxFileReader.h"
+#include "DiskVideo.h"
+#include "PlaybackListener.h"
+#include "SoundOutput.h"
+
+#include <algorithm>
+
+CPlaybackEngine::CPlaybackEngine(CSoundOutput& sound, CPlaybackListener& listener)
+    : m_sound(sound), m_listener(listener)
+{
+    for (int i = 0; i < kPortCount; ++i)
+        m_channels[size_t(i)] = std::make_unique<CPlaybackChannel>(i, m_masterTimestamp, listener);
+    Reset();
+    m_voiceStates.ResetAll();
+}
+
+CPlaybackEngine::~CPlaybackEngine()
+{
+    Stop();
+    for (auto& c : m_channels)
+        c->CloseChannel();
+    ClearAudioQueue();
+}
+
+void CPlaybackEngine::SetSink(int channel, CVideoSink* sink)
+{
+    if (channel >= 0 && channel < kPortCount)
+        m_channels[size_t(channel)]->SetSink(sink);
+}
+
+void CPlaybackEngine::SetSoundOn(bool on)
+{
+    if (m_soundOn.exchange(on) == on)
+        return;
+    // Switched on in the middle of a run: the sound channel is chosen again (and plays when
+    // the device is open); switched off: silence now.
+    if (m_openDay.load())
+        SelectChannel(m_currentChannel.load());
+}
+
+void CPlaybackEngine::Reset()
+{
+    m_stopRequested = true;
+    m_openDay = nullptr;
+    m_openRecording = nullptr;
+    m_masterTimestamp = 1;
+    m_audioChannel = -1;
+    m_audioFormat = 0;
+    m_state = Idle;
+    m_minFrameInterval = 0;
+    m_maxFrameRate = 0;
+    m_soundForRun = false;
+    m_soundStarved = false;
+    if (m_speed.load() < 0) {
+        m_speed = 0;
+        m_keyFrameMode = false;
+    }
+}
+
+// ---- the master channel -----------------------------------------------------------------------
+
+void CPlaybackEngine::SelectChannel(int channel)
+{
+    if (channel < 0 || channel >= kPortCount)
+        return;
+    m_currentChannel = channel;
+    std::array<PortFacts, kPortCount> facts{};
+    for (int i = 0; i < kPortCount; ++i)
+        facts[size_t(i)] = m_channels[size_t(i)]->ElectionFacts();
+    const Election e = ElectMaster(facts, channel, SoundInUse(), m_minFrameInterval, m_maxFrameRate);
+    for (auto& c : m_channels) {
+        c->isMaster = c->channel == e.masterChannel;
+        // The new master's own time paces at once; an old value would hold channels back
+        // (or let them run ahead) until its next picture.
+        if (c->isMaster.load() && c->lastTimestamp.load() != 0)
+            m_masterTimestamp = c->lastTimestamp.load();
+    }
+    m_minFrameInterval = e.minFrameInterval;
+    m_maxFrameRate = e.maxFrameRate;
+    m_audioFormat = e.audioFormat;
+    m_audioChannel = e.audioChannel;
+    if (e.audioChannel >= 0)
+        StartSoundIfAllowed();
+    else
+        StopSound();
+}
+
+bool CPlaybackEngine::SoundInUse() const
+{
+    return m_soundOn.load() && m_soundForRun.load();
+}
+
+bool CPlaybackEngine::CurrentHasAudio() const
+{
+    const int c = m_currentChannel.load();
+    if (c < 0 || c >= kPortCount)
+        return false;
+    const CPlaybackChannel& ch = *m_channels[size_t(c)];
+    return ch.entry != nullptr && ch.Facts().hasAudio;
+}
+
+bool CPlaybackEngine::AudioPaced() const
+{
+    return SoundInUse() && CurrentHasAudio() && m_speed.load() == 0 && m_audioChannel.load() >= 0 &&
+           m_sound.IsOpen();
+}
+
+void CPlaybackEngine::StopSound()
+{
+    m_sound.StopPlaying();
+    m_sound.notifyEvent.Set();
+}
+
+void CPlaybackEngine::StartSoundIfAllowed()
+{
+    if (!m_openDay.load() || m_state.load() != Playing || m_speed.load() != 0 || m_audioChannel.load() < 0 ||
+        !SoundInUse())
+        return;
+    m_sound.StartPlaying();
+}
+
+// ---- controls ---------------------------------------------------------------------------------
+
+bool CPlaybackEngine::OpenAndPlay(CDayVideo* day, CDiskVideo* recording, const AlarmEntry* range)
+{
+    if (m_state.load() != Idle)
+        Stop();
+    if (!recording)
+        return false;
+    const int count = std::min(recording->PositionCount(), kPortCount);
+    for (int i = 0; i < count; ++i)
+        m_channels[size_t(i)]->Bind(recording, range);
+
+    // Every reader to where the run starts: the range's start second, or the first frame.
+    // The index position goes there too, so that a key-frame speed starts here and not where
+    // an earlier run of the same recording left it.
+    for (CxFileReader* r : recording->readers) {
+        if (!r)
+            continue;
+        if (range)
+            r->SeekToSecond(int(range->start / 1000));
+        else {
+            r->SeekToFirstFrame();
+            r->index.position = 0;
+        }
+    }
+    for (auto& c : m_channels)
+        c->keySecond = range ? int(range->start / 1000) : 0;
+
+    for (int i = 0; i < count; ++i) {
+        CPlaybackChannel& c = *m_channels[size_t(i)];
+        if (!c.entry)
+            continue;
+        std::string failure;
+        if (!c.StartDecoding(&failure, m_texts.createDecoderFailed, m_texts.createRendererFailed)) {
+            if (!failure.empty())
+                m_listener.OnPlaybackFailure(failure);
+            // A channel that cannot decode stays empty; the others play on.
+            c.CloseChannel();
+            continue;
+        }
+        // The channel's first picture before playback starts.
+        ReadStep(c, false);
+        if (CxMemUnit* unit = c.PopUnit())
+            c.DecodeNow(unit);
+        if (!c.StartDrawThread())
+            c.CloseChannel();
+    }
+
+    m_openDay = day;
+    m_openRecording = recording;
+
+    const CPlaybackChannel& current = *m_channels[size_t(m_currentChannel.load())];
+    m_soundForRun = m_sound.OpenOutput(current.largeAudioFrames ? 640 : 320);
+    m_sound.SetAttenuation(m_attenuation);
+    SelectChannel(m_currentChannel.load());
+    const int s = m_speed.load();
+    m_keyFrameMode = IsKeyFrameSpeed(s);
+    if (m_keyFrameMode.load()) {
+        CxLockGuard g(m_readLock);
+        RepositionAtShownSecond();
+    }
+
+    ++m_run;
+    m_endTold = false;
+    if (!StartThreads()) {
+        for (auto& c : m_channels)
+            if (c->entry)
+                c->CloseChannel();
+        m_sound.CloseOutput();
+        Reset();
+        m_listener.OnPlaybackFailure(m_texts.startThreadsFailed);
+        return false;
+    }
+    m_state = Playing;
+    StartSoundIfAllowed();
+    return true;
+}
+
+void CPlaybackEngine::Stop()
+{
+    if (!m_openDay.load() || m_state.load() == Idle)
+        return;
+    StopThreads();
+    Reset();
+    m_state = Idle;
+}
+
+void CPlaybackEngine::Pause()
+{
+    if (!m_openDay.load() || m_state.load() == Paused)
+        return;
+    for (auto& c : m_channels)
+        c->SetPaused(true);
+    m_state = Paused;
+    if (m_speed.load() == 0)
+        StopSound();
+}
+
+void CPlaybackEngine::Resume()
+{
+    if (!m_openDay.load() || m_state.load() == Playing)
+        return;
+    for (auto& c : m_channels)
+        c->SetPaused(false);
+    m_state = Playing;
+    if (m_speed.load() == 0)
+        StartSoundIfAllowed();
+}
+
+void CPlaybackEngine::SetSpeed(int s)
+{
+    if (!IsAcceptedSpeed(s))
+        return;
+    const bool wasKeyFrames = m_keyFrameMode.load();
+    if (!m_openDay.load()) {
+        // Idle: the next recording starts at this speed.
+        m_speed = s;
+        m_keyFrameMode = IsKeyFrameSpeed(s);
+        return;
+    }
+    if (!wasKeyFrames && IsKeyFrameSpeed(s)) {
+        // Key frames are stepped from the index position, which normal reading never moves:
+        // it goes to the second being shown first.
+        CxLockGuard g(m_readLock);
+        m_speed = s;
+        m_keyFrameMode = true;
+        RepositionAtShownSecond();
+    } else {
+        m_speed = s;
+        m_keyFrameMode = IsKeyFrameSpeed(s);
+    }
+    if (s != 0) {
+        StopSound();
+        ClearAudioQueue();
+    } else {
+        m_soundStarved = false;
+        StartSoundIfAllowed();
+    }
+    m_wakeEvent.Set();
+}
+
+int CPlaybackEngine::GetPosition()
+{
+    CxFileReader* r = FirstReader();
+    if (!r)
+        return 0;
+    // The read thread steps the same reader: read its position between passes.
+    CxLockGuard g(m_readLock);
+    return r->GetCurrentSecond();
+}
+
+CxFileReader* CPlaybackEngine::FirstReader() const
+{
+    for (const auto& c : m_channels)
+        if (c->entry)
+            return c->FirstReader();
+    return nullptr;
+}
+
+void CPlaybackEngine::SetVolume(unsigned percent)
+{
+    m_attenuation = VolumeToAttenuation(percent);
+    m_sound.SetAttenuation(m_attenuation);
+}
+
+GpsSnapshot CPlaybackEngine::GetGpsSnapshot()
+{
+    CxLockGuard g(m_gpsLock);
+    return m_gpsSnapshot;
+}
+
+void CPlaybackEngine::EndOfRun()
+{
+    if (m_endTold.exchange(true))
+        return;
+    m_listener.OnPlaybackEnd(m_run.load());
+}
