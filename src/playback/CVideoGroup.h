@@ -7,8 +7,8 @@
 //   OpenAndPlay(day, recording, range, owner)  opens every channel and plays; the owner gets
 //       WM_PLAYBACK_END (a posted message) when the recording or range ends, never after Stop.
 //   Stop / Pause / Resume                     idle / paused / playing (state()).
-//   SetSpeed(s), FasterSpeed(s), SlowerSpeed(s)  the speed ladder; while idle the speed is kept
-//       for the next recording. speed() is the speed in force (or next in force).
+//   SetSpeed(s), FasterSpeed(s), SlowerSpeed(s)  the speed ladder; while idle only SetSpeed(0)
+//       is taken. speed() is the speed in force (while idle: the next recording's).
 //   SeekTo(seconds), GetPosition()             seconds from the start of the recording.
 //   StepFrame(+1 / -1)                          while paused, one picture on or back.
 //   PositionMs()                                the shown picture's time from the recording's start.

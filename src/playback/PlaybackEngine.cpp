@@ -236,9 +236,12 @@ void CPlaybackEngine::SetSpeed(int s)
         return;
     const bool wasKeyFrames = m_keyFrameMode.load();
     if (!m_openDay.load()) {
-        // Idle: the next recording starts at this speed.
-        m_speed = s;
-        m_keyFrameMode = IsKeyFrameSpeed(s);
+        // Idle: only normal speed is taken, for the next recording (a fast speed kept from
+        // the last one would otherwise be the only way back).
+        if (s == 0) {
+            m_speed = 0;
+            m_keyFrameMode = false;
+        }
         return;
     }
     if (!wasKeyFrames && IsKeyFrameSpeed(s)) {

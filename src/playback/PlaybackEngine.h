@@ -65,8 +65,8 @@ public:
     void Pause();
     void Resume();
     // Speeds: 0 normal, 2..32 (64 accepted) forward, -2..-32 backward; others are ignored.
-    // While idle the speed is kept for the next recording. Key-frame speeds go on from the
-    // second each channel is at.
+    // While idle only 0 is taken (the next recording starts at normal speed); a positive
+    // speed survives Stop. Key-frame speeds go on from the second each channel is at.
     void SetSpeed(int speed);
     static int FasterSpeed(int speed) { return LadderFaster(speed); }
     static int SlowerSpeed(int speed) { return LadderSlower(speed); }
