@@ -172,7 +172,7 @@ TEST(Soak, PlaybackUnderRandomControls)
         case 6: group->SelectPort(pick(9) - 1); what = "select"; break;
         case 7: {
             CVideoPort* p = group->ports()[size_t(pick(int(group->ports().size())))];
-            if (p->entry) {
+            if (p->HasRecording()) {
                 p->isMaximized = !p->isMaximized;
                 group->MaximizePort(p, p->isMaximized);
             }
@@ -217,6 +217,6 @@ TEST(Soak, PlaybackUnderRandomControls)
     EXPECT_LT(double(rssEnd), double(rssAfterWarmUp) * 1.10) << "resident memory grew by 10 % or more";
     EXPECT_LE(filesEnd, filesAfterWarmUp) << "file descriptors leaked";
     for (CVideoPort* p : group->ports())
-        EXPECT_FALSE(p->draw->IsDecoding());
+        EXPECT_FALSE(p->Channel().IsDecoding());
     group.reset();
 }

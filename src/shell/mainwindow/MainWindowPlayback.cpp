@@ -316,16 +316,16 @@ void CMainWindow::OnCapture()
 
 PictureFacts CMainWindow::CaptureFacts(const CVideoPort& port)
 {
-    const CxFileReader* reader = port.Reader();
-    const uint64_t shown = port.lastTimestamp;
-    int64_t local = port.entry ? port.entry->startTime : 0;
+    const CxFileReader* reader = port.Channel().Reader();
+    const uint64_t shown = port.LastTimestamp();
+    int64_t local = port.Channel().entry ? port.Channel().entry->startTime : 0;
     if (reader && shown > reader->startTime)
         local += int64_t((shown - reader->startTime) / 1000);
     TrackPoint fix;
     const bool ofSecond = TrackPointOfSnapshot(m_video->GetGpsSnapshot(), &fix) && FixOfSecond(local, fix);
     PictureFacts facts = MakePictureFacts(local, ofSecond ? &fix : nullptr,
-                                          port.entry ? port.entry->vehicleName : std::string(), port.channel + 1);
-    facts.hasTime = port.entry && port.entry->startTime != 0;
+                                          port.Channel().entry ? port.Channel().entry->vehicleName : std::string(), port.channel + 1);
+    facts.hasTime = port.Channel().entry && port.Channel().entry->startTime != 0;
     return facts;
 }
 
