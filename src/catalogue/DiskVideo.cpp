@@ -7,6 +7,7 @@
 #include "TextRules.h"
 
 #include <algorithm>
+#include <memory>
 #include <cstdio>
 
 std::optional<TitleFields> ParseTitle(const std::string& title)
@@ -261,24 +262,33 @@ void CDiskVideo::CloseReaders()
     m_readerErrors.clear();
 }
 
-void CDiskVideo::Repair() const
+RepairResult CDiskVideo::Repair(const std::function<bool()>& stopRequested) const
 {
-    auto repairOne = [](const std::string& path) {
-        CxFileReader* r = CreateFileReader(1, path, 0);
-        if (!r)
-            return false;
+    const auto stopped = [&] { return stopRequested && stopRequested(); };
+    std::vector<std::string> files;
+    if (isChannelSet)
+        files = channelFiles;
+    else if (!filePath.empty())
+        files.push_back(filePath);
+    bool wrote = false;
+    for (const std::string& path : files) {
+        if (stopped())
+            return RepairResult::Stopped;
+        std::unique_ptr<CxFileReader> reader(CreateFileReader(1, path, 0));
+        // A channel set stops at the first file that cannot be opened.
+        if (!reader)
+            return RepairResult::NotWritable;
         repairStopFlag = 0;
-        r->RepairIndex();
-        delete r;
-        return true;
-    };
-    if (isChannelSet) {
-        for (const std::string& p : channelFiles)
-            if (!repairOne(p))
-                break;
-    } else if (!filePath.empty()) {
-        repairOne(filePath);
+        // Asked after clearing the flag: a stop that came while the reader opened is not lost
+        // (the one asking sets its own request before the flag).
+        if (stopped())
+            return RepairResult::Stopped;
+        reader->RepairIndex();
+        if (repairStopFlag.load() != 0)
+            return RepairResult::Stopped;
+        wrote = wrote || reader->file.BytesWritten() > 0;
     }
+    return wrote ? RepairResult::Repaired : RepairResult::NothingToRepair;
 }
 
 bool CDiskVideo::IsAlarm() const

@@ -7,12 +7,21 @@
 #include "FrameRecords.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 class CDayVideo;
 class CxFileReader;
+
+// What a repair did with a recording.
+enum class RepairResult {
+    Repaired,          // an index (and length) was written back
+    NothingToRepair,   // every file opened for writing, none needed a change its reader makes
+    NotWritable,       // a file could not be opened for writing (locked, read-only, not a recording)
+    Stopped,           // a stop request ended it; what was not finished was not written
+};
 
 // What a file title yields: the start fields (token 2 and 3) and the name tag (token 5).
 struct TitleFields {
@@ -71,8 +80,10 @@ public:
     std::string ReaderError(int position) const;
     void CloseReaders();
     // Rebuilds the index of every file in place (writable readers). Touches no field of this
-    // object, so it may run on a worker thread.
-    void Repair() const;
+    // object, so it may run on a worker thread. `stopRequested`, when given, is asked before
+    // each file and once its reader has opened, so a stop asked for between the files of a
+    // channel set or while a reader opens ends the repair there.
+    RepairResult Repair(const std::function<bool()>& stopRequested = {}) const;
 
     bool IsAlarm() const;
     std::string KindText() const;

@@ -132,7 +132,7 @@ TEST_F(Details, UnopenableFilesAreSkippedEverywhere)
     r->LoadDetails();
     EXPECT_EQ(r->durationSec, 0u);
     EXPECT_EQ(r->OpenReaders(), 0);
-    r->Repair();
+    EXPECT_EQ(r->Repair(), RepairResult::NotWritable);
     EXPECT_EQ(ReadFile(r->channelFiles[0]), before);
 }
 
@@ -143,12 +143,46 @@ TEST_F(Details, RepairLeavesAFileThatIsBeingReadAlone)
     CDiskVideo* r = PlaceSingle("H264_20180112_103020_N0_01.264", rec);
     ASSERT_EQ(r->OpenReaders(), 1);
     const std::string before = ReadFile(r->filePath);
-    r->Repair();
+    EXPECT_EQ(r->Repair(), RepairResult::NotWritable);
     EXPECT_EQ(ReadFile(r->filePath), before);
     r->CloseReaders();
-    r->Repair();   // now it may rewrite the index and length in place
+    EXPECT_EQ(r->Repair(), RepairResult::Repaired);   // now it rewrites the index and length in place
     r->LoadDetails();
     EXPECT_EQ(r->durationSec, 10u);
+}
+
+TEST_F(Details, AStopBetweenTheFilesOfAChannelSetOrWhileAReaderOpensIsKept)
+{
+    std::vector<std::string> paths;
+    for (int c = 1; c <= 2; ++c) {
+        fixture::Recording rec = Plain(0x700, 1, 10);
+        rec.headerDuration = 0;
+        const std::string name = "H264_20180112_103020_C" + std::to_string(c) + "_01";
+        paths.push_back(dir / (name + ".264"));
+        ASSERT_TRUE(fixture::Write(paths.back(), rec));
+        PlaceFile(cat, name, paths.back(), MakePackedDate(2018, 1, 12), MakePackedTime(10, 30, 20), true, true);
+    }
+    CDiskVideo* r = cat[0]->entries[0];
+    ASSERT_EQ(r->channelFiles, paths);
+    const std::string first = ReadFile(paths[0]), second = ReadFile(paths[1]);
+
+    // Asked before each file and once its reader is open: a stop that arrives while the reader
+    // opens ends the repair before anything is written.
+    int asked = 0;
+    EXPECT_EQ(r->Repair([&] { return ++asked > 1; }), RepairResult::Stopped);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(ReadFile(paths[0]), first);
+
+    // A stop after the first file keeps the second as it was.
+    asked = 0;
+    EXPECT_EQ(r->Repair([&] { return ++asked > 2; }), RepairResult::Stopped);
+    EXPECT_NE(ReadFile(paths[0]), first);
+    EXPECT_EQ(ReadFile(paths[1]), second);
+
+    EXPECT_EQ(r->Repair(), RepairResult::Repaired);
+    EXPECT_NE(ReadFile(paths[1]), second);
+    r->LoadDetails();
+    EXPECT_GE(r->durationSec, 10u);
 }
 
 } // namespace
