@@ -1,6 +1,7 @@
 #include "DlgImport.h"
 
 #include "CatalogueText.h"
+#include "DialogFit.h"
 #include "ui_dlgimport.h"
 
 #include <QDir>
@@ -53,6 +54,7 @@ CDlgImport::CDlgImport(QWidget* parent) : QDialog(parent), m_ui(new Ui::CDlgImpo
 
     UpdateData(true);
     m_ui->id_1003->setEnabled(!m_allTimeChecked);
+    FitTextsToContent(this);
 }
 
 CDlgImport::~CDlgImport()

@@ -1,6 +1,7 @@
 #include "DlgWait.h"
 
 #include "CatalogueText.h"
+#include "DialogFit.h"
 #include "PostMessage.h"
 #include "ui_waitwnd.h"
 
@@ -27,6 +28,7 @@ CDlgWait::CDlgWait(const SearchParams& params, Catalogue& catalogue, QWidget* pa
     m_btnCancel = findChild<QPushButton*>("btn_cancel");
     m_textName->setText(Lang("FORM_WAIT", "STATIC_PROGRESS", "Progress:"));
     m_btnCancel->setText(Lang("FORM_WAIT", "BTN_CANCEL", "Cancel"));
+    FitTextsToContent(this);
     connect(m_btnCancel, &QPushButton::clicked, this, &CDlgWait::OnCancel);
     if (auto* close = findChild<QPushButton*>("btn_close"))
         connect(close, &QPushButton::clicked, this, &CDlgWait::OnCancel);

@@ -57,11 +57,11 @@ AppSettings& Settings()
 void ApplyLanguageDefaults(AppSettings& settings, const QLocale& userLocale)
 {
     QString file = QStringLiteral("eng.lng");
-    int32_t map = 1; // Google
+    // OpenStreetMap for everyone: the Baidu and Google pages need the user's own keys.
+    const int32_t map = 2;
     if (userLocale.language() == QLocale::Chinese) {
         const bool traditional = userLocale.script() == QLocale::TraditionalChineseScript;
         file = traditional ? QStringLiteral("cht.lng") : QStringLiteral("chs.lng");
-        map = 0; // Baidu
     } else if (userLocale.language() == QLocale::Russian) {
         file = QStringLiteral("rus.lng");
     }

@@ -14,7 +14,7 @@ struct AppSettings {
     QString LangFile;      // full path of the language file; empty: every text uses its default
     int32_t GpsCalib = 1;  // "GPS calibration"
     int32_t GpsOrbit = 0;  // "Show orbit of GPS"
-    int32_t MapName = 0;   // map page: 0 Baidu, 1 Google (index in the Option dialog's map list)
+    int32_t MapName = 0;   // map page: 0 Baidu, 1 Google, 2 OpenStreetMap (first start; index in the Option dialog's map list)
     int32_t Assoc264 = 0;  // "File Association .264": kept in memory for the run, never stored
     int32_t ShowMap = 1;   // map pane shown
     std::atomic<int32_t> Audio{1}; // sound decoded and played; read live by the playback threads

@@ -38,9 +38,22 @@ struct LangKey {
     X(MainMenuExportGps, "FORM_MAIN", "MENU_EXPORTGPS", "Export GPS track\u2026")               \
     X(MainGpsNoFix, "FORM_MAIN", "MESSAGE_GPSNOFIX", "This recording holds no GPS position.")     \
     X(MainGpsSaveFail, "FORM_MAIN", "MESSAGE_GPSSAVEFAIL", "The GPS track could not be saved.")   \
+    /* the empty window, and paths named on the command line */                                 \
+    X(MainEmptyHint, "FORM_MAIN", "HINT_EMPTY", "Import a folder of recordings\u2026")           \
+    X(MainPathMissing, "FORM_MAIN", "MESSAGE_PATHMISSING", "There is no file or folder at this path.") \
+    X(MainPathUnreadable, "FORM_MAIN", "MESSAGE_PATHUNREADABLE", "This file or folder cannot be read.") \
+    X(MainPathNotRecording, "FORM_MAIN", "MESSAGE_NOTRECORDING", "This file is not a recording that Vidorra can play.") \
+    /* repairs on the Fix Files tab */                                                          \
+    X(MainRepairWaiting, "FORM_MAIN", "STATE_WAITING", "Waiting")                               \
+    X(MainRepairRunning, "FORM_MAIN", "STATE_REPAIRING", "Repairing\u2026")                      \
+    X(MainRepairNothing, "FORM_MAIN", "STATE_NOTHING", "Nothing to repair")                     \
+    X(MainRepairNotWritable, "FORM_MAIN", "STATE_NOTWRITABLE", "Could not open for writing")    \
+    X(MainRepairStopped, "FORM_MAIN", "STATE_STOPPED", "Stopped")                               \
+    X(MainRepairBusy, "FORM_MAIN", "MESSAGE_REPAIRING", "This recording is being repaired. It can be played when the repair is done.") \
     /* About dialog */                                                                          \
     X(AboutTitle, "FORM_ABOUT", "WINDOW_TITLE", "About")                                        \
     X(AboutCancel, "FORM_ABOUT", "BTN_CANCEL", "Cancel")                                        \
+    X(AboutVersion, "FORM_ABOUT", "STATIC_VERSION", "Version:")                                 \
     /* Option dialog */                                                                         \
     X(OptionTitle, "FORM_OPTION", "WINDOW_TITLE", "Option")                                     \
     X(OptionMaps, "FORM_OPTION", "STATIC_MAPS", "Maps")                                         \

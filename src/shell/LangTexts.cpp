@@ -75,6 +75,22 @@ QString GetLangText(const char* form, const char* key, const QString& defaultTex
     return QString::fromUtf8(text, qsizetype(std::strlen(text)));
 }
 
+QLocale LanguageLocale()
+{
+    const XmlDocument* doc = Data().doc.get();
+    const std::string* name = doc && doc->Root() ? XmlAttr(*doc, doc->Root(), "locale") : nullptr;
+    if (!name || name->empty())
+        return QLocale::system();
+    const QLocale locale(QString::fromUtf8(name->data(), qsizetype(name->size())));
+    // An unknown name gives the C locale: the system's serves better then.
+    return locale.language() == QLocale::C ? QLocale::system() : locale;
+}
+
+void ApplyLanguageLocale()
+{
+    QLocale::setDefault(LanguageLocale());
+}
+
 QString GetLangText(const LangKey& key)
 {
     return GetLangText(key.form, key.key, QString::fromUtf8(key.defaultText));

@@ -8,6 +8,7 @@
 
 #include "LangKeys.h"
 
+#include <QLocale>
 #include <QString>
 
 class XmlDocument;
@@ -26,6 +27,13 @@ const XmlDocument* LanguageDocument();
 QString GetLangText(const char* form, const char* key, const QString& defaultText);
 // The same for a key of the table in LangKeys.h, with its built-in default.
 QString GetLangText(const LangKey& key);
+
+// The locale the language file names for dates, times and numbers (its root element's "locale"
+// attribute, "ru_RU"); the system's when the file names none or none was read.
+QLocale LanguageLocale();
+// Makes LanguageLocale() the default of every widget made afterwards (date and time pickers,
+// calendars, the file picker's dates). Call after LoadLanguageFile(), before any window.
+void ApplyLanguageLocale();
 
 // The file-name part of LangFile without its last extension ("eng" for .../Language/eng.lng);
 // a name without "." or with only a leading one is returned whole.

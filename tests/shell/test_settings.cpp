@@ -55,15 +55,15 @@ TEST_P(FirstStartByLanguage, ChoosesLanguageFileAndMap)
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, FirstStartByLanguage, testing::Values(
-    FirstStart{"zh_CN", "chs.lng", 0},
-    FirstStart{"zh_SG", "chs.lng", 0},
-    FirstStart{"zh_TW", "cht.lng", 0},
-    FirstStart{"zh_HK", "cht.lng", 0},
-    FirstStart{"ru_RU", "rus.lng", 1},
-    FirstStart{"ru_UA", "rus.lng", 1},
-    FirstStart{"en_US", "eng.lng", 1},
-    FirstStart{"de_DE", "eng.lng", 1},
-    FirstStart{"C", "eng.lng", 1}));
+    FirstStart{"zh_CN", "chs.lng", 2},
+    FirstStart{"zh_SG", "chs.lng", 2},
+    FirstStart{"zh_TW", "cht.lng", 2},
+    FirstStart{"zh_HK", "cht.lng", 2},
+    FirstStart{"ru_RU", "rus.lng", 2},
+    FirstStart{"ru_UA", "rus.lng", 2},
+    FirstStart{"en_US", "eng.lng", 2},
+    FirstStart{"de_DE", "eng.lng", 2},
+    FirstStart{"C", "eng.lng", 2}));
 
 TEST_F(SettingsStore, APresentStoreWithoutMapNameGivesTheBaiduPage)
 {

@@ -2,6 +2,7 @@
 
 #include "CxListCtrlEx.h"
 #include "DayVideo.h"
+#include "DialogFit.h"
 #include "DiskVideo.h"
 #include "LangTexts.h"
 #include "MosaicExport.h"
@@ -110,6 +111,7 @@ CDlgConvert::CDlgConvert(CDayVideo* day, QWidget* parent)
     UpdateData(false);
     RefreshOutputNames();
     ApplyLanguageTexts();
+    FitTextsToContent(this);
 }
 
 void CDlgConvert::FillRows()

@@ -1,6 +1,7 @@
 #include "CDlgOption.h"
 
 #include "AppSettings.h"
+#include "DialogFit.h"
 #include "LangTexts.h"
 #include "ui_dlgoption.h"
 
@@ -21,6 +22,8 @@ CDlgOption::CDlgOption(QWidget* parent, const QString& languageFolder, const Ass
 
     const AppSettings& s = Settings();
     m_mapName = s.MapName >= 0 && s.MapName < m_ui->id_1018->count() ? s.MapName : -1;
+    m_storedMapName = s.MapName;
+    m_shownMapName = m_mapName;
     m_gpsCalib = s.GpsCalib != 0;
     m_gpsOrbit = s.GpsOrbit != 0;
     m_showMap = s.ShowMap != 0;
@@ -38,6 +41,7 @@ CDlgOption::CDlgOption(QWidget* parent, const QString& languageFolder, const Ass
 
     UpdateData(false);
     ApplyLanguageTexts();
+    FitTextsToContent(this);
 }
 
 CDlgOption::~CDlgOption()
@@ -48,6 +52,14 @@ CDlgOption::~CDlgOption()
 int CDlgOption::DoModal()
 {
     return exec();
+}
+
+void CDlgOption::SetShownMapKind(int kind)
+{
+    if (kind < 0 || kind >= m_ui->id_1018->count())
+        return;
+    m_mapName = m_shownMapName = kind;
+    m_ui->id_1018->setCurrentIndex(kind);
 }
 
 void CDlgOption::UpdateData(bool save)
@@ -112,7 +124,8 @@ void CDlgOption::accept()
     ApplyAssociation();
 
     AppSettings& s = Settings();
-    s.MapName = m_mapName;
+    // The list showed the page drawn in place of a missing one: untouched, the stored kind stays.
+    s.MapName = m_mapName == m_shownMapName ? (m_shownMapName == -1 ? -1 : m_storedMapName) : m_mapName;
     s.GpsCalib = m_gpsCalib ? 1 : 0;
     s.GpsOrbit = m_gpsOrbit ? 1 : 0;
     s.Assoc264 = m_assoc264 ? 1 : 0;

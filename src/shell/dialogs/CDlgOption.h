@@ -24,6 +24,9 @@ public:
     int DoModal();
     // Moves values between the bound members and the controls (true: controls to members).
     void UpdateData(bool saveAndValidate);
+    // The map kind whose page is really drawn (a page that is not installed is replaced by
+    // OpenStreetMap): the list shows it, and OK keeps the stored kind unless the user picks another.
+    void SetShownMapKind(int kind);
 
     int m_mapName = 0;        // selection of the map list, -1 for none
     bool m_showMap = true;
@@ -50,4 +53,6 @@ private:
     Ui::CDlgOption* m_ui;
     AssocPlaces m_places;
     bool m_assocAtStart = false;
+    int m_storedMapName = 0;   // MapName as the settings held it
+    int m_shownMapName = 0;    // what the list showed at the start
 };

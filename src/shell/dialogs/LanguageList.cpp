@@ -1,6 +1,26 @@
 #include "LanguageList.h"
 
+#include "XmlReader.h"
+
 #include <QDir>
+#include <QFile>
+
+namespace {
+// Language files are a few kilobytes; anything far larger is not one.
+constexpr qint64 kMaxLanguageFileBytes = 4 * 1024 * 1024;
+} // namespace
+
+QString LanguageOwnName(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxLanguageFileBytes)
+        return QString();
+    const std::unique_ptr<XmlDocument> doc = XmlParseText(file.readAll().toStdString());
+    if (!doc || !doc->Root())
+        return QString();
+    const std::string* name = XmlAttr(*doc, doc->Root(), "name");
+    return name ? QString::fromUtf8(name->data(), qsizetype(name->size())).trimmed() : QString();
+}
 
 std::vector<LanguageItem> ListLanguageFiles(const QString& folder)
 {
@@ -15,7 +35,9 @@ std::vector<LanguageItem> ListLanguageFiles(const QString& folder)
     for (const QString& name : names) {
         if (name.size() <= 4 || !name.endsWith(QStringLiteral(".lng"), Qt::CaseInsensitive))
             continue;
-        items.push_back({name.left(name.size() - 4), prefix + name});
+        const QString title = name.left(name.size() - 4);
+        const QString own = LanguageOwnName(prefix + name);
+        items.push_back({own.isEmpty() ? title : own, title, prefix + name});
     }
     return items;
 }
@@ -25,7 +47,7 @@ int PickLanguage(const std::vector<LanguageItem>& items, const QString& title)
     if (items.empty())
         return -1;
     for (size_t i = 0; i < items.size(); ++i)
-        if (items[i].name.startsWith(title, Qt::CaseInsensitive))
+        if (items[i].title.startsWith(title, Qt::CaseInsensitive))
             return int(i);
     return 0;
 }

@@ -121,6 +121,22 @@ TEST_F(OptionDialog, OkWritesEveryChangeAndKeepsTheRest)
     EXPECT_FALSE(QSettings("Tavrel", "Vidorra").contains("Assoc264"));
 }
 
+TEST_F(OptionDialog, TheMapListShowsThePageDrawnAndOkKeepsTheStoredKindUntilTheUserPicksOne)
+{
+    // Google is stored, but its page is not installed: OpenStreetMap is what the pane draws.
+    CDlgOption dlg(nullptr, m_langDir, m_places);
+    dlg.SetShownMapKind(2);
+    EXPECT_EQ(Child<QComboBox>(dlg, "id_1018")->currentIndex(), 2);
+    QTest::mouseClick(Child<QPushButton>(dlg, "id_1"), Qt::LeftButton);
+    EXPECT_EQ(Settings().MapName, 1);
+
+    CDlgOption again(nullptr, m_langDir, m_places);
+    again.SetShownMapKind(2);
+    Child<QComboBox>(again, "id_1018")->setCurrentIndex(0);
+    QTest::mouseClick(Child<QPushButton>(again, "id_1"), Qt::LeftButton);
+    EXPECT_EQ(Settings().MapName, 0);
+}
+
 TEST_F(OptionDialog, CancelChangesNothing)
 {
     CDlgOption dlg(nullptr, m_langDir, m_places);
@@ -180,13 +196,52 @@ TEST(LanguageList, ListsLngFilesWhateverTheCase)
     EXPECT_EQ(PickLanguage({}, "eng"), -1);
 }
 
+TEST(LanguageList, ListsEachLanguageByItsOwnNameAndChoosesByFileTitle)
+{
+    QTemporaryDir dir;
+    auto write = [&](const char* name, const QByteArray& text) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    write("chs.lng", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<LANGUAGE name=\"\xe7\xae\x80\xe4\xbd\x93\xe4\xb8\xad\xe6\x96\x87\"><FORM_DATA/></LANGUAGE>");
+    write("rus.lng", "<LANGUAGE name=\"\xd0\xa0\xd1\x83\xd1\x81\xd1\x81\xd0\xba\xd0\xb8\xd0\xb9\"><FORM_DATA/></LANGUAGE>");
+    write("old.lng", "<LANGUAGE><FORM_DATA/></LANGUAGE>");   // no own name: its file title
+    write("bad.lng", "not xml at all");
+    const auto items = ListLanguageFiles(dir.path());
+    ASSERT_EQ(items.size(), 4u);
+    QStringList names, titles;
+    for (const auto& item : items) {
+        names << item.name;
+        titles << item.title;
+    }
+    EXPECT_EQ(titles, QStringList({"bad", "chs", "old", "rus"}));
+    EXPECT_EQ(names, QStringList({"bad", QString::fromUtf8("\xe7\xae\x80\xe4\xbd\x93\xe4\xb8\xad\xe6\x96\x87"), "old",
+                                  QString::fromUtf8("\xd0\xa0\xd1\x83\xd1\x81\xd1\x81\xd0\xba\xd0\xb8\xd0\xb9")}));
+    // Chosen by the file's title, whatever it is called on screen.
+    EXPECT_EQ(PickLanguage(items, "rus"), 3);
+    EXPECT_EQ(items[3].path, dir.filePath("rus.lng"));
+}
+
+TEST(LanguageList, TheShippedFilesNameThemselvesInTheirOwnLanguage)
+{
+    const auto items = ListLanguageFiles(VIDORRA_LANGUAGE_SOURCE_DIR);
+    QStringList names;
+    for (const auto& item : items)
+        names << item.name;
+    EXPECT_EQ(names, QStringList({QString::fromUtf8("\xe7\xae\x80\xe4\xbd\x93\xe4\xb8\xad\xe6\x96\x87"),
+                                  QString::fromUtf8("\xe7\xb9\x81\xe9\xab\x94\xe4\xb8\xad\xe6\x96\x87"), "English",
+                                  QString::fromUtf8("\xd0\xa0\xd1\x83\xd1\x81\xd1\x81\xd0\xba\xd0\xb8\xd0\xb9")}));
+}
+
 TEST(AboutDialog, ShowsNameVersionAndTheLanguageButtonText)
 {
     CDlgAbout dlg;
     EXPECT_EQ(dlg.windowTitle(), "About");
     EXPECT_EQ(Child<QPushButton>(dlg, "id_2")->text(), "Cancel");
     EXPECT_EQ(Child<QLabel>(dlg, "label_name")->text(), "Vidorra");
-    EXPECT_EQ(Child<QLabel>(dlg, "label_version")->text(), "Version: 6.0");
+    // The version of the build, as the title bar and --version show it.
+    EXPECT_EQ(Child<QLabel>(dlg, "label_version")->text(), QStringLiteral("Version: " VIDORRA_VERSION_STRING));
     EXPECT_FALSE(Child<QLabel>(dlg, "label_rights")->text().isEmpty());
     dlg.show();
     QTest::mouseClick(Child<QPushButton>(dlg, "id_2"), Qt::LeftButton);
