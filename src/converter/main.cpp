@@ -8,6 +8,7 @@
 
 #ifdef QUILLON_WITH_DIALOG
 #include "CQuillonDlg.h"
+#include "SkinPalette.h"
 
 #include <QApplication>
 #endif
@@ -77,6 +78,8 @@ int main(int argc, char** argv)
         return RunCommandLine(argc, argv);
 #ifdef QUILLON_WITH_DIALOG
     QApplication app(argc, argv);
+    // Vidorra's look, so that the two programs read alike.
+    ApplySkinPalette(app);
     CQuillonDlg dialog;
     dialog.exec();
     return 0;

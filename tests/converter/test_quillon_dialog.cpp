@@ -2,6 +2,8 @@
 // it went.
 #include "CQuillonDlg.h"
 #include "QuillonInput.h"
+#include "SkinPalette.h"
+#include "WindowLegibility.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -143,6 +145,29 @@ TEST(QuillonDialog, CloseEndsTheDialog)
     CQuillonDlg dlg;
     QTimer::singleShot(0, [&] { QTest::mouseClick(Child<QPushButton>(dlg, "id_2"), Qt::LeftButton); });
     EXPECT_EQ(dlg.exec(), QDialog::Rejected);
+}
+
+TEST(QuillonDialog, EveryTextStandsOutFromItsBackgroundEnabledAndDisabled)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server (xvfb-run)";
+    ApplySkinPalette(*qApp);   // as the program starts
+    CQuillonDlg dlg;
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg, 5000));
+    for (const char* state : {"enabled", "disabled"}) {
+        if (std::string(state) == "disabled")
+            for (QWidget* child : dlg.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+                child->setEnabled(false);
+        QTest::qWait(300);
+        const auto texts = MeasureTextContrast(&dlg, GrabWindowPixels(&dlg));
+        EXPECT_FALSE(texts.empty());
+        for (const TextContrast& t : texts)
+            EXPECT_GE(t.ratio, 4.5) << state << " " << t.widget.toStdString() << " \"" << t.text.toStdString()
+                                    << "\": " << t.textColour.name().toStdString() << " on "
+                                    << t.background.name().toStdString();
+    }
+    EXPECT_TRUE(ClippedTexts(&dlg).isEmpty()) << ClippedTexts(&dlg).join(QStringLiteral("\n")).toStdString();
 }
 
 int main(int argc, char** argv)

@@ -15,7 +15,10 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QStyleOptionSlider>
 #include <QMenu>
 #include <QScreen>
 #include <QSlider>
@@ -34,6 +37,7 @@ constexpr int kMemoryPeriodMs = 3000;
 // again after this pause. The repair worker rests after every pass.
 constexpr uint32_t kDetailsIdleMs = 500;
 constexpr uint32_t kRepairPassMs = 100;
+constexpr int kHeaderPadding = 12;   // beside a list column's title
 
 bool IsMenuOrDialogWindow(const QWidget* w)
 {
@@ -58,7 +62,17 @@ CMainWindow::CMainWindow(QWidget* parent)
           kDetailsIdleMs, 0),
       m_repairWorker(
           [this](CDiskVideo* r) {
-              r->Repair();
+              if (!AwaitRepairTurn(r))
+                  return;
+              RepairOutcome out;
+              out.result = r->Repair([this] { return m_repairWorker.StopRequested(); });
+              // The row shows the repaired length and channels at once.
+              if (out.result != RepairResult::Stopped)
+                  out.details = r->ReadDetails();
+              {
+                  CxLockGuard g(m_detailsLock);
+                  m_repairResults[r] = std::move(out);
+              }
               PostMessageTo(this, WM_REPAIR_DONE, uintptr_t(r), 0);
           },
           0, kRepairPassMs)
@@ -98,6 +112,15 @@ void CMainWindow::OnInit()
     StopPlayback();
     m_memoryTimer = startTimer(kMemoryPeriodMs);
     ShowSpeed();
+    UpdateEnabledControls();
+}
+
+void CMainWindow::UpdateEnabledControls()
+{
+    const bool rows = m_allAdapter && m_allAdapter->RowCount() > 0;
+    for (QWidget* w : {btn_play, btn_pause, btn_prev, btn_next, btn_goback, btn_normal, btn_forward})
+        w->setEnabled(rows);
+    btn_selectday->setEnabled(!days.empty());
 }
 
 void CMainWindow::FindControls()
@@ -187,6 +210,34 @@ void CMainWindow::ApplyLanguageTexts()
     m_fixAdapter->setHeaderData(2, Qt::Horizontal, GetLangText(Lang::MainTitleState));
     text_sound->setText(GetLangText(Lang::MainSound));
     text_speed->setText(GetLangText(Lang::MainSpeed));
+    list_allfiles->SetEmptyText(GetLangText(Lang::MainEmptyHint));
+    FitTexts();
+}
+
+void CMainWindow::FitTexts()
+{
+    // Each list column at least as wide as its title; the list pane grows by what they gained.
+    int gained = 0;
+    for (CVListViewEx* list : {list_allfiles, list_almfiles, list_fixfiles}) {
+        QHeaderView* header = list->horizontalHeader();
+        const QFontMetrics fm(header->font());
+        int grown = 0;
+        for (int i = 0; i < header->count(); ++i) {
+            const int need = fm.horizontalAdvance(list->model()->headerData(i, Qt::Horizontal).toString()) + kHeaderPadding;
+            if (header->sectionSize(i) < need) {
+                grown += need - header->sectionSize(i);
+                header->resizeSection(i, need);
+            }
+        }
+        gained = std::max(gained, grown);
+    }
+    if (gained > 0)
+        tab_filelist->setFixedWidth(tab_filelist->minimumWidth() + gained);
+    // The speed and volume panel as wide as its texts need.
+    QWidget* panel = ui->soundpanel;
+    const int need = panel->layout() ? panel->layout()->minimumSize().width() : 0;
+    if (need > panel->minimumWidth())
+        panel->setFixedWidth(need);
 }
 
 void CMainWindow::LoadMapPage()
@@ -232,6 +283,7 @@ void CMainWindow::ConnectControls()
     });
     // Only the user's own moves seek; the position timer sets the value without this signal.
     connect(slider_main, &QSlider::sliderReleased, this, [this] { OnSliderMoved(slider_main->value()); });
+    connect(slider_main, &QSlider::sliderMoved, this, [this](int v) { ShowElapsed(v); });
     connect(slider_main, &QSlider::actionTriggered, this, [this](int action) {
         if (action != QAbstractSlider::SliderMove && action != QAbstractSlider::SliderNoAction)
             QMetaObject::invokeMethod(this, [this] { OnSliderMoved(slider_main->value()); }, Qt::QueuedConnection);
@@ -261,6 +313,9 @@ bool CMainWindow::event(QEvent* e)
         case WM_REPAIR_DONE:
             OnRepairDone(r);
             return true;
+        case WM_REPAIR_TURN:
+            OnRepairTurn(r);
+            return true;
         case WM_PLAYBACK_END:
             if (!userStopped)
                 OnNext();
@@ -279,17 +334,23 @@ bool CMainWindow::eventFilter(QObject* watched, QEvent* e)
     auto* w = static_cast<QWidget*>(watched);
     if (e->type() == QEvent::KeyPress) {
         // Seen once, at the first widget the key reaches (the focus widget, else the window);
-        // keys of dialogs and menus stay theirs.
+        // keys of dialogs and menus stay theirs. The map is a window of its own inside this
+        // one: its keys are the window's too.
         QWidget* first = QApplication::focusWidget() ? QApplication::focusWidget() : w->window();
-        if (w != first || w->window() != this || IsMenuOrDialogWindow(QApplication::activePopupWidget()))
+        const bool inMap = m_map && w->window() == m_map->window();
+        if (w != first || (w->window() != this && !inMap) || IsMenuOrDialogWindow(QApplication::activePopupWidget()))
             return false;
         auto* k = static_cast<QKeyEvent*>(e);
         if (k->key() == Qt::Key_Escape && m_fullScreen) {
             SetFullScreen(false);
             return true;
         }
-        return OnKey(k->key(), (k->modifiers() & Qt::KeypadModifier) != 0);
+        const bool consumed = OnKey(k->key(), (k->modifiers() & Qt::KeypadModifier) != 0);
+        // The page would scroll or zoom with a playback key as well; the mouse still pans and zooms.
+        return consumed || (inMap && KeyCommandFor(k->key(), (k->modifiers() & Qt::KeypadModifier) != 0).action != KeyAction::None);
     }
+    if (e->type() == QEvent::MouseButtonPress && w == slider_main)
+        JumpSliderToClick(static_cast<QMouseEvent*>(e));
     if (e->type() == QEvent::MouseButtonDblClick && m_fullScreen && m_video &&
         (w == m_video || m_video->isAncestorOf(w))) {
         SetFullScreen(false);
@@ -333,6 +394,9 @@ bool CMainWindow::OnKey(int key, bool keypad)
 void CMainWindow::timerEvent(QTimerEvent* e)
 {
     if (e->timerId() == m_positionTimer) {
+        // The thumb the user holds stays where it is held; the seek goes there on release.
+        if (slider_main->isSliderDown())
+            return;
         const int position = m_video->GetPosition();
         slider_main->setValue(position);
         ShowElapsed(position);
@@ -361,6 +425,30 @@ void CMainWindow::closeEvent(QCloseEvent* e)
 {
     CloseMain();
     e->accept();
+}
+
+void CMainWindow::JumpSliderToClick(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton || !slider_main->isEnabled())
+        return;
+    QStyleOptionSlider opt;
+    opt.initFrom(slider_main);
+    opt.orientation = slider_main->orientation();
+    opt.minimum = slider_main->minimum();
+    opt.maximum = slider_main->maximum();
+    opt.sliderPosition = opt.sliderValue = slider_main->value();
+    opt.subControls = QStyle::SC_All;
+    QStyle* style = slider_main->style();
+    const QRect handle = style->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, slider_main);
+    const QPoint at = e->position().toPoint();
+    if (handle.contains(at))
+        return;
+    const QRect groove = style->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, slider_main);
+    const int span = groove.width() - handle.width();
+    const int x = at.x() - groove.x() - handle.width() / 2;
+    // The thumb moves under the pointer; the press then takes hold of it, so the click is a
+    // short drag that seeks on release (and may go on as a drag).
+    slider_main->setValue(QStyle::sliderValueFromPosition(opt.minimum, opt.maximum, x, std::max(span, 1)));
 }
 
 // ---- menus ------------------------------------------------------------------------------------
@@ -430,7 +518,7 @@ void CMainWindow::OnCommand(int id)
     switch (id) {
     case kCmdOption: {
         const int mapBefore = m_map->MapKind();
-        if (RunOptionDialog(this) && Settings().MapName != mapBefore)
+        if (RunOptionDialog(this, m_map->ConversionKind()) && Settings().MapName != mapBefore)
             LoadMapPage();
         return;
     }

@@ -20,9 +20,12 @@
 #include <QString>
 #include <QWidget>
 
+#include <condition_variable>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 class CDlgWait;
 class CImageButton;
@@ -32,6 +35,7 @@ class CVideoPort;
 class CVListViewEx;
 class QLabel;
 class QMenu;
+class QMouseEvent;
 class QSlider;
 class QSplitter;
 class QTabWidget;
@@ -42,6 +46,8 @@ namespace Ui { class CMainWindow; }
 constexpr unsigned WM_DETAILS_LOADED = 0x1600;
 constexpr unsigned WM_NEEDS_REPAIR = 0x1700;
 constexpr unsigned WM_REPAIR_DONE = 0x1701;
+// The repair worker asks for a recording's files before it repairs them.
+constexpr unsigned WM_REPAIR_TURN = 0x1702;
 
 // Menu commands.
 constexpr int kCmdConvert = 40043;
@@ -87,6 +93,10 @@ public:
     void ImportFolder(const SearchParams& params);
     // Plays a recording file: its folder is searched, the file's day selected and its row played.
     bool OpenRecordingFile(const std::string& path);
+    // What the command line names: a folder is imported, a recording file played. Any other
+    // path gets a message box naming it and the reason, and nothing is imported in its place.
+    // Returns the reason shown; empty when the path opened.
+    QString OpenStartPath(const QString& path);
     void ResetCatalogue();
     void OnSearchDone();
     void SelectDay(CDayVideo* day);
@@ -100,6 +110,8 @@ public:
     bool UserStopped() const { return userStopped; }
     bool WorkersRunning() const { return m_detailsWorker.Running() || m_repairWorker.Running(); }
     bool SearchRunning() const { return !m_searchDialog.isNull(); }
+    // The recording whose files the repair worker holds now, or null.
+    const CDiskVideo* BeingRepaired() const { return m_repairing; }
     // The last menu built by ShowDayMenu or ShowOptionMenu (tests look at it; shown modally otherwise).
     QMenu* LastMenu() const { return m_lastMenu.data(); }
     // Menus are built but not shown (tests).
@@ -119,6 +131,8 @@ private:
     PictureFacts CaptureFacts(const CVideoPort& port);
     void FindControls();
     void ApplyLanguageTexts();
+    // Widens the list columns and the speed panel that the language's texts need.
+    void FitTexts();
     void LoadMapPage();
     void ShowVersionTitle();
     void ConnectControls();
@@ -128,6 +142,8 @@ private:
     void ResetTimeDisplay();
     void ShowElapsed(int position);
     void OnSliderMoved(int position);
+    // A press on the slider's track moves the thumb there (it is then held as in a drag).
+    void JumpSliderToClick(QMouseEvent* e);
     void StartPositionTimer();
     void KillPositionTimer();
     void OnGpsTimer();
@@ -140,9 +156,20 @@ private:
     void OnDetailsLoaded(CDiskVideo* r);
     void OnNeedsRepair(CDiskVideo* r);
     void OnRepairDone(CDiskVideo* r);
+    // The repair worker's turn (see m_turn): asked on the worker, answered here.
+    enum class RepairTurn { Asked, Go, Later, Skip };
+    bool AwaitRepairTurn(CDiskVideo* r);
+    void OnRepairTurn(CDiskVideo* r);
+    void AnswerRepairTurn(RepairTurn answer);
+    // Repairs that waited for playback to end go back to the worker.
+    void ResumeWaitingRepairs();
+    // "This recording is being repaired" when it is; true then.
+    bool RefuseWhileRepairing(const CDiskVideo* r);
     void AddAlarmRows(CDiskVideo* r);
     bool IsKnownRecording(const CDiskVideo* r) const;
     void StopWorkers();
+    // Enables what can work with the rows listed (play, previous, next, speed, day menu).
+    void UpdateEnabledControls();
 
     Ui::CMainWindow* ui;
     bool m_initialised = false;
@@ -204,6 +231,20 @@ private:
     std::map<CDiskVideo*, DiskDetails> m_detailsResults;
     CRecordingWorker m_detailsWorker;
     CRecordingWorker m_repairWorker;
+
+    // Before a repair the worker asks for the recording (WM_REPAIR_TURN) and waits for the
+    // answer: Go once the window has closed the recording's readers, Later while it plays (the
+    // repair is queued again when playback stops), Skip for a recording no longer listed.
+    std::mutex m_turnMutex;
+    std::condition_variable m_turnCv;
+    RepairTurn m_turn = RepairTurn::Skip;
+    CDiskVideo* m_repairing = nullptr;              // its files are being repaired
+    std::vector<CDiskVideo*> m_repairAfterPlay;     // answered Later
+    struct RepairOutcome {
+        RepairResult result = RepairResult::Stopped;
+        DiskDetails details;                        // read again after the repair
+    };
+    std::map<CDiskVideo*, RepairOutcome> m_repairResults;   // under m_detailsLock
 
     QPointer<CDlgWait> m_searchDialog;
     QPointer<QMenu> m_lastMenu;

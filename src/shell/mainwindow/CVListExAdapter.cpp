@@ -30,6 +30,7 @@ void CVListExAdapter::Clear()
     beginResetModel();
     m_rows.clear();
     m_rows.shrink_to_fit();
+    m_status.clear();
     endResetModel();
 }
 
@@ -42,6 +43,8 @@ bool CVListExAdapter::RemoveRecording(CDiskVideo* recording)
     beginRemoveRows(QModelIndex(), at, at);
     m_rows.erase(it);
     endRemoveRows();
+    if (!HasRecording(recording))
+        m_status.erase(recording);
     return true;
 }
 
@@ -61,6 +64,20 @@ void CVListExAdapter::NotifyChanged()
 {
     if (!m_rows.empty())
         emit dataChanged(index(0, 0), index(RowCount() - 1, columnCount() - 1));
+}
+
+void CVListExAdapter::SetStatus(const CDiskVideo* recording, const QString& status)
+{
+    m_status[recording] = status;
+    for (int i = 0; i < RowCount(); ++i)
+        if (m_rows[size_t(i)].recording == recording)
+            emit dataChanged(index(i, 0), index(i, columnCount() - 1));
+}
+
+QString CVListExAdapter::StatusOf(const CDiskVideo* recording) const
+{
+    auto it = m_status.find(recording);
+    return it == m_status.end() ? QString() : it->second;
 }
 
 CVListExAdapter::Row CVListExAdapter::RowAt(int i) const
@@ -103,6 +120,14 @@ QVariant CVListExAdapter::data(const QModelIndex& index, int role) const
         return int(Qt::AlignCenter);
     if (role == Qt::ForegroundRole)
         return QColor(Qt::white);
+    if (role == Qt::ToolTipRole && m_kind == ListKind::Repairs) {
+        // The file the repair works on.
+        const std::string& path = row.recording->isChannelSet && !row.recording->channelFiles.empty()
+                                      ? row.recording->channelFiles[0]
+                                      : row.recording->filePath;
+        return QString::fromStdString(std::filesystem::path(path).filename().string()) +
+               QStringLiteral("\n") + StatusOf(row.recording);
+    }
     if (role != Qt::DisplayRole && role < kRoleDate)
         return QVariant();
     const ListRowTexts t = MakeRowTexts(index.row(), *row.recording, EventOf(row));
@@ -124,13 +149,8 @@ QVariant CVListExAdapter::data(const QModelIndex& index, int role) const
     case 2:
         if (role != Qt::DisplayRole)
             return QVariant();
-        if (m_kind == ListKind::Repairs) {
-            // The file the repair works on.
-            const std::string& path =
-                row.recording->isChannelSet && !row.recording->channelFiles.empty() ? row.recording->channelFiles[0]
-                                                                                     : row.recording->filePath;
-            return QString::fromStdString(std::filesystem::path(path).filename().string());
-        }
+        if (m_kind == ListKind::Repairs)
+            return StatusOf(row.recording);
         return q(t.lens);
     case 3:
         return role == Qt::DisplayRole ? q(t.info) : QVariant();

@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 
+#include <map>
 #include <vector>
 
 class CDiskVideo;
@@ -45,6 +46,9 @@ public:
     bool HasRecording(const CDiskVideo* recording) const;
     // The rows' texts were changed by someone else: redraw them.
     void NotifyChanged();
+    // The repair list's Status text of a recording's row (redrawn at once).
+    void SetStatus(const CDiskVideo* recording, const QString& status);
+    QString StatusOf(const CDiskVideo* recording) const;
 
     int RowCount() const { return int(m_rows.size()); }
     Row RowAt(int index) const;
@@ -67,4 +71,5 @@ private:
     IVListExChanged* m_owner;
     std::vector<Row> m_rows;
     std::vector<QString> m_headers;
+    std::map<const CDiskVideo*, QString> m_status;
 };

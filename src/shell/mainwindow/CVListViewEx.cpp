@@ -26,11 +26,14 @@ CHeaderCtrlEx::CHeaderCtrlEx(QWidget* parent) : QHeaderView(Qt::Horizontal, pare
 void CListRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     painter->save();
+    // White on the dark selection; black on the light hover colour, where white would not
+    // stand out enough to read.
+    const bool hover = !(option.state & QStyle::State_Selected) && (option.state & QStyle::State_MouseOver);
     if (option.state & QStyle::State_Selected)
         painter->fillRect(option.rect, kSelectedColour);
-    else if (option.state & QStyle::State_MouseOver)
+    else if (hover)
         painter->fillRect(option.rect, kHoverColour);
-    painter->setPen(Qt::white);
+    painter->setPen(hover ? Qt::black : Qt::white);
     painter->setFont(option.font);
     const QRect r = option.rect.adjusted(2, 0, -2, 0);
     const QString date = index.data(kRoleDate).toString();
@@ -113,6 +116,22 @@ void CVListViewEx::mouseDoubleClickEvent(QMouseEvent* event)
         selectRow(at.row());
         m_adapter->OnRowDoubleClick();
     }
+}
+
+void CVListViewEx::SetEmptyText(const QString& text)
+{
+    m_emptyText = text;
+    viewport()->update();
+}
+
+void CVListViewEx::paintEvent(QPaintEvent* event)
+{
+    QTableView::paintEvent(event);
+    if (m_emptyText.isEmpty() || (m_adapter && m_adapter->RowCount() > 0))
+        return;
+    QPainter p(viewport());
+    p.setPen(palette().color(QPalette::Text));
+    p.drawText(viewport()->rect().adjusted(12, 12, -12, -12), Qt::AlignCenter | Qt::TextWordWrap, m_emptyText);
 }
 
 void CVListViewEx::contextMenuEvent(QContextMenuEvent* event)

@@ -36,6 +36,9 @@ public:
     int SelectedRow() const;
     // Selects a row without reporting it to anyone.
     void SelectRow(int row);
+    // A short hint drawn in the middle while the list has no rows (none when empty).
+    void SetEmptyText(const QString& text);
+    QString EmptyText() const { return m_emptyText; }
 
 signals:
     void ContextMenuAt(const QPoint& globalPos);
@@ -43,7 +46,9 @@ signals:
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     CVListExAdapter* m_adapter = nullptr;
+    QString m_emptyText;
 };

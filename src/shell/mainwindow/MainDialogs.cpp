@@ -36,9 +36,10 @@ void RunConvertDialog(QWidget* parent, CDayVideo* day, const CDiskVideo* recordi
     dlg.DoModal();
 }
 
-bool RunOptionDialog(QWidget* parent)
+bool RunOptionDialog(QWidget* parent, int shownMapKind)
 {
     CDlgOption dlg(parent);
+    dlg.SetShownMapKind(shownMapKind);
     return dlg.DoModal() == 1;
 }
 

@@ -14,6 +14,7 @@ void RunGpsExportDialog(QWidget* parent, CDayVideo* day, const CDiskVideo* recor
 // Saves that track to `path` in the format its ending names (.kml, .csv; GPX otherwise).
 // Empty on success, else the text to show.
 QString SaveGpsTrack(const CDayVideo& day, const CDiskVideo& recording, const QString& path);
-// True when the dialog ended with OK (settings may have changed).
-bool RunOptionDialog(QWidget* parent);
+// True when the dialog ended with OK (settings may have changed). `shownMapKind`: the map kind
+// whose page the map pane really draws.
+bool RunOptionDialog(QWidget* parent, int shownMapKind);
 void RunAboutDialog(QWidget* parent);

@@ -7,15 +7,21 @@
 #include "CxFileReader.h"
 #include "DlgImport.h"
 #include "DlgWait.h"
+#include "LangTexts.h"
 #include "MainWindowRules.h"
+#include "NameRecognition.h"
 #include "PostMessage.h"
 #include "Skins.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QTabWidget>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <memory>
 
 namespace {
 struct WaitCursor {
@@ -47,6 +53,38 @@ void CMainWindow::ImportFolder(const SearchParams& params)
     if (m_closing)
         return;
     OnSearchDone();
+}
+
+QString CMainWindow::OpenStartPath(const QString& argument)
+{
+    const QFileInfo info(argument);
+    QString reason;
+    if (!info.exists()) {
+        reason = GetLangText(Lang::MainPathMissing);
+    } else if (!info.isReadable() || (info.isDir() && !info.isExecutable())) {
+        reason = GetLangText(Lang::MainPathUnreadable);
+    } else if (info.isDir()) {
+        SearchParams params;
+        params.folder = info.absoluteFilePath().toStdString();
+        params.allTime = true;
+        ImportFolder(params);
+        return QString();
+    } else {
+        // Only a file that the search recognises by name and a reader opens is a recording:
+        // anything else must not bring in the folder around it.
+        const std::string path = info.absoluteFilePath().toStdString();
+        std::unique_ptr<CxFileReader> probe;
+        if (info.isFile() && RecogniseName(info.fileName().toStdString()))
+            probe.reset(CreateFileReader(0, path, 0));
+        const bool recording = probe != nullptr;
+        probe.reset();
+        if (recording && OpenRecordingFile(path))
+            return QString();
+        reason = GetLangText(Lang::MainPathNotRecording);
+    }
+    std::fprintf(stderr, "vidorra: %s: %s\n", qPrintable(argument), qPrintable(reason));
+    QMessageBox::warning(this, QStringLiteral("Vidorra"), argument + QStringLiteral("\n\n") + reason);
+    return reason;
 }
 
 bool CMainWindow::OpenRecordingFile(const std::string& path)
@@ -88,8 +126,15 @@ bool CMainWindow::OpenRecordingFile(const std::string& path)
 
 void CMainWindow::StopWorkers()
 {
-    // A repair in progress gives up at its next check; the worker then ends.
+    // The worker's own request first, then the readers' flag: a repair that clears the flag as
+    // it starts a file still sees the request (closing waits for one file at most).
+    m_repairWorker.RequestStop();
     repairStopFlag = 1;
+    {
+        // A worker waiting for its turn wakes and gives up.
+        std::lock_guard<std::mutex> g(m_turnMutex);
+        m_turnCv.notify_all();
+    }
     m_repairWorker.Stop();
     m_detailsWorker.Stop();
 }
@@ -110,12 +155,17 @@ void CMainWindow::ResetCatalogue()
     {
         CxLockGuard g(m_detailsLock);
         m_detailsResults.clear();
+        m_repairResults.clear();
     }
+    m_repairing = nullptr;
+    m_repairAfterPlay.clear();
     QCoreApplication::removePostedEvents(this, PostedMessageType());
     for (CVListExAdapter* a : {m_allAdapter.get(), m_alarmAdapter.get(), m_fixAdapter.get()})
         if (a)
             a->Clear();
     DeleteCatalogue(days);
+    if (m_initialised)
+        UpdateEnabledControls();
 }
 
 void CMainWindow::OnSearchDone()
@@ -154,6 +204,7 @@ void CMainWindow::SelectDay(CDayVideo* day)
     }
     list_allfiles->SelectRow(0);
     btn_selectday->setText(QString::fromStdString(day->DateText()));
+    UpdateEnabledControls();
 }
 
 bool CMainWindow::IsKnownRecording(const CDiskVideo* r) const
@@ -208,11 +259,99 @@ void CMainWindow::OnNeedsRepair(CDiskVideo* r)
         return;
     m_repairWorker.Push(r);
     m_fixAdapter->AddRow(r);
+    m_fixAdapter->SetStatus(r, GetLangText(Lang::MainRepairWaiting));
+}
+
+bool CMainWindow::AwaitRepairTurn(CDiskVideo* r)
+{
+    std::unique_lock<std::mutex> lock(m_turnMutex);
+    m_turn = RepairTurn::Asked;
+    lock.unlock();
+    PostMessageTo(this, WM_REPAIR_TURN, uintptr_t(r), 0);
+    lock.lock();
+    m_turnCv.wait(lock, [this] { return m_turn != RepairTurn::Asked || m_repairWorker.StopRequested(); });
+    return m_turn == RepairTurn::Go && !m_repairWorker.StopRequested();
+}
+
+void CMainWindow::AnswerRepairTurn(RepairTurn answer)
+{
+    std::lock_guard<std::mutex> g(m_turnMutex);
+    m_turn = answer;
+    m_turnCv.notify_all();
+}
+
+void CMainWindow::OnRepairTurn(CDiskVideo* r)
+{
+    if (!IsKnownRecording(r)) {
+        AnswerRepairTurn(RepairTurn::Skip);
+        return;
+    }
+    // A repair never rewrites a file being played: it waits until playback stops.
+    if (r == m_sliderRecording && m_video->state() != CVideoGroup::Idle) {
+        m_repairAfterPlay.push_back(r);
+        AnswerRepairTurn(RepairTurn::Later);
+        return;
+    }
+    // Readers left open by an earlier playback hold the files shared: the repair's exclusive
+    // lock would be refused.
+    r->CloseReaders();
+    m_repairing = r;
+    m_fixAdapter->SetStatus(r, GetLangText(Lang::MainRepairRunning));
+    AnswerRepairTurn(RepairTurn::Go);
+}
+
+void CMainWindow::ResumeWaitingRepairs()
+{
+    for (CDiskVideo* r : m_repairAfterPlay)
+        if (IsKnownRecording(r))
+            m_repairWorker.Push(r);
+    m_repairAfterPlay.clear();
+}
+
+bool CMainWindow::RefuseWhileRepairing(const CDiskVideo* r)
+{
+    if (!r || r != m_repairing)
+        return false;
+    QMessageBox::information(this, QStringLiteral("Vidorra"), GetLangText(Lang::MainRepairBusy));
+    return true;
 }
 
 void CMainWindow::OnRepairDone(CDiskVideo* r)
 {
-    m_fixAdapter->RemoveRecording(r);
+    RepairOutcome out;
+    {
+        CxLockGuard g(m_detailsLock);
+        auto it = m_repairResults.find(r);
+        if (it == m_repairResults.end())
+            return;
+        out = std::move(it->second);
+        m_repairResults.erase(it);
+    }
+    if (r == m_repairing)
+        m_repairing = nullptr;
+    if (!IsKnownRecording(r))
+        return;
+    if (out.details.opened) {
+        if (m_alarmAdapter->HasRecording(r))
+            m_alarmAdapter->RemoveAllOf(r);
+        r->ApplyDetails(out.details);
+        if (r->parentDay == currentDay)
+            AddAlarmRows(r);
+    }
+    switch (out.result) {
+    case RepairResult::Repaired:
+        m_fixAdapter->RemoveRecording(r);
+        break;
+    case RepairResult::NothingToRepair:
+        m_fixAdapter->SetStatus(r, GetLangText(Lang::MainRepairNothing));
+        break;
+    case RepairResult::NotWritable:
+        m_fixAdapter->SetStatus(r, GetLangText(Lang::MainRepairNotWritable));
+        break;
+    case RepairResult::Stopped:
+        m_fixAdapter->SetStatus(r, GetLangText(Lang::MainRepairStopped));
+        break;
+    }
     m_fixAdapter->NotifyChanged();
     m_allAdapter->NotifyChanged();
     m_alarmAdapter->NotifyChanged();

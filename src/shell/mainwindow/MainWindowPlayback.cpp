@@ -64,7 +64,8 @@ bool CMainWindow::PlaySelected()
         return false;
     const CVListExAdapter::Row row = adapter->RowAt(index);
     CDiskVideo* recording = row.recording;
-    if (!recording)
+    // Its files are being rewritten; it plays once the repair is done.
+    if (!recording || recording == m_repairing)
         return false;
     // A row played before the details worker reached it: its channel count and length are
     // read now, or the group would open no pane at all.
@@ -112,6 +113,7 @@ void CMainWindow::StopPlayback()
     ResetTimeDisplay();
     ShowSpeed();
     m_map->DeleteVehicle(QString::fromStdString(carName));
+    ResumeWaitingRepairs();
 }
 
 void CMainWindow::ShowPlaying(bool playing)
@@ -173,6 +175,8 @@ void CMainWindow::OnNext()
 void CMainWindow::OnListItemDblClick()
 {
     if (!currentList->Adapter() || currentList->Adapter()->RowCount() == 0)
+        return;
+    if (RefuseWhileRepairing(currentList->Adapter()->RowAt(currentList->SelectedRow()).recording))
         return;
     WaitCursor wait;
     userStopped = true;

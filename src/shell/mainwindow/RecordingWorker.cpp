@@ -19,10 +19,15 @@ void CRecordingWorker::Start()
     m_thread = std::thread([this] { Loop(); });
 }
 
-void CRecordingWorker::Stop()
+void CRecordingWorker::RequestStop()
 {
     m_stopFlag = true;
     m_wake.Set();
+}
+
+void CRecordingWorker::Stop()
+{
+    RequestStop();
     if (m_thread.joinable())
         m_thread.join();
     m_wake.Reset();

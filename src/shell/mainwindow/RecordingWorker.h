@@ -28,6 +28,8 @@ public:
     void Start();
     // Stop flag, wake-up, wait for the thread without a limit. No-op when none runs.
     void Stop();
+    // The stop flag and the wake-up alone, without waiting (Stop still joins).
+    void RequestStop();
     bool Running() const { return m_thread.joinable(); }
     // Set by Stop and while no thread runs; the job may poll it to end early.
     bool StopRequested() const { return m_stopFlag.load(); }

@@ -1,5 +1,7 @@
 #include "Skins.h"
 
+#include "SkinPalette.h"
+
 #include <QEnterEvent>
 #include <QFile>
 #include <QHash>
@@ -93,7 +95,7 @@ void CImageButton::paintEvent(QPaintEvent*)
         qDrawBorderPixmap(&painter, rect(), QMargins(m, m, m, m), image, cell, QMargins(m, m, m, m));
     }
     if (!text().isEmpty()) {
-        painter.setPen(QColor(isEnabled() ? m_textColor : QStringLiteral("#91a7c0")));
+        painter.setPen(QColor(isEnabled() ? m_textColor : QStringLiteral("#a5b6cb")));
         painter.setFont(font());
         painter.drawText(rect(), Qt::AlignCenter, text());
     }
@@ -152,4 +154,11 @@ static void InitSkinQrc()
 void InitSkinResources()
 {
     InitSkinQrc();
+}
+
+void ApplySkin(QApplication& app)
+{
+    InitSkinResources();
+    ApplySkinPalette(app);
+    app.setStyleSheet(SkinStyleSheet());
 }

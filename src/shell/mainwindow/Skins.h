@@ -70,3 +70,8 @@ private:
 // Makes the skin images and the style sheet reachable (":/skin/..."); once, after the
 // application object exists.
 void InitSkinResources();
+
+class QApplication;
+// The whole look of the program: skin resources, the palette every window and dialog shares
+// (SkinPalette.h) and the style sheet. Once, after the application object exists.
+void ApplySkin(QApplication& app);

@@ -11,11 +11,9 @@
 #include "LangTexts.h"
 #include "SdlVideo.h"
 #include "StartupArguments.h"
-#include "SearchParams.h"
 #include "Skins.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -61,22 +59,6 @@ void QuitOnSignals(CMainWindow& window)
     sigaction(SIGINT, &sa, nullptr);
 }
 
-void OpenArgument(CMainWindow& window, const QString& argument)
-{
-    const QFileInfo info(argument);
-    if (info.isDir()) {
-        SearchParams params;
-        params.folder = info.absoluteFilePath().toStdString();
-        params.allTime = true;
-        window.ImportFolder(params);
-    } else if (info.isFile()) {
-        if (!window.OpenRecordingFile(info.absoluteFilePath().toStdString()))
-            std::fprintf(stderr, "vidorra: %s is not a recording that can be played\n", qPrintable(argument));
-    } else {
-        std::fprintf(stderr, "vidorra: no such file or folder: %s\n", qPrintable(argument));
-    }
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -86,6 +68,7 @@ int main(int argc, char** argv)
         return arguments.exitCode;
     LoadSettings();
     LoadLanguageFile();
+    ApplyLanguageLocale();
     // Software render driver and no framebuffer acceleration: the Direct3D hints have no
     // counterpart here, and a hidden GL context would break presenting from other threads.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -94,8 +77,7 @@ int main(int argc, char** argv)
     ChooseX11Platform();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vidorra"));
-    InitSkinResources();
-    app.setStyleSheet(SkinStyleSheet());
+    ApplySkin(app);
 
     int rc = 0;
     {
@@ -105,7 +87,7 @@ int main(int argc, char** argv)
         QuitOnSignals(window);
         if (!arguments.path.isEmpty()) {
             const QString argument = arguments.path;
-            QTimer::singleShot(0, &window, [&window, argument] { OpenArgument(window, argument); });
+            QTimer::singleShot(0, &window, [&window, argument] { window.OpenStartPath(argument); });
         }
         rc = app.exec();
         // Playback stopped and both workers joined (also when the loop ended some other way).

@@ -1,7 +1,9 @@
 // The main window under a real X server (xvfb-run): import, the day menu, lists, playback
 // controls and keys, auto-advance, the repair list, capture, and closing in every state.
 #include "CMainWindow.h"
+#include "CMapIECtrl.h"
 #include "CVListViewEx.h"
+#include "CxFileReader.h"
 #include "CVideoDraw.h"
 #include "CVideoGroup.h"
 #include "CVideoPort.h"
@@ -11,6 +13,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QMessageBox>
 #include <QMenu>
 #include <QSlider>
 #include <QTest>
@@ -22,6 +25,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -358,6 +362,182 @@ TEST_F(MainWindowTest, ClosingWithRepairsQueuedJoinsTheWorkers)
     ASSERT_TRUE(w->WorkersRunning());
     RecordProperty("close_ms", int(CloseAndMeasure(*w)));
     ExpectNothingLeft(*w);
+}
+
+// ---- start-up paths ------------------------------------------------------------------------
+
+// Runs `action`, answering the message box it opens; returns the box's text ("" when none).
+QString MessageBoxTextOf(const std::function<void()>& action)
+{
+    QString text;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            text = box->text();
+            box->accept();
+        }
+    });
+    poll.start(50);
+    action();
+    return text;
+}
+
+TEST_F(MainWindowTest, AStartUpPathThatCannotBeOpenedIsNamedInAMessageBoxAndNothingIsImported)
+{
+    const std::string folder = FreshFolder("startup");
+    // A recording beside the text file: importing the folder would list it.
+    ASSERT_TRUE(WriteRecording(folder, ShortSpec(2024, 5, 1, 8, 0)));
+    const QString text = QString::fromStdString(folder + "/notes.txt");
+    {
+        QFile f(text);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a recording");
+    }
+    const QString missing = QString::fromStdString(folder + "/nonexistent");
+    const struct {
+        QString path;
+        const char* reason;
+    } cases[] = {
+        {missing, "There is no file or folder at this path."},
+        {text, "This file is not a recording that Vidorra can play."},
+    };
+    for (const auto& c : cases) {
+        QString reason;
+        const QString shown = MessageBoxTextOf([&] { reason = w->OpenStartPath(c.path); });
+        EXPECT_TRUE(shown.contains(c.path)) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(c.reason))) << shown.toStdString();
+        EXPECT_EQ(reason, QString::fromUtf8(c.reason));
+        EXPECT_TRUE(w->Days().empty());
+        EXPECT_EQ(all->Adapter()->RowCount(), 0);
+    }
+    // A folder still imports, without a box.
+    EXPECT_EQ(MessageBoxTextOf([&] { EXPECT_TRUE(w->OpenStartPath(QString::fromStdString(folder)).isEmpty()); }), QString());
+    EXPECT_EQ(all->Adapter()->RowCount(), 1);
+}
+
+TEST_F(MainWindowTest, AnEmptyWindowHintsAtImportAndDisablesWhatCannotWork)
+{
+    EXPECT_FALSE(all->EmptyText().isEmpty());
+    for (const char* name : {"btn_play", "btn_prev", "btn_next", "btn_selectday", "btn_goback", "btn_forward"})
+        EXPECT_FALSE(w->findChild<QWidget*>(QString::fromLatin1(name))->isEnabled()) << name;
+    EXPECT_TRUE(w->findChild<QWidget*>(QStringLiteral("btn_importloc"))->isEnabled());
+    Import(*w, g_days);
+    for (const char* name : {"btn_play", "btn_prev", "btn_next", "btn_selectday"})
+        EXPECT_TRUE(w->findChild<QWidget*>(QString::fromLatin1(name))->isEnabled()) << name;
+}
+
+// ---- repairs ----------------------------------------------------------------------------------
+
+TEST_F(MainWindowTest, ARecordingPlayedBeforeItsRepairIsRepairedAndItsRowShowsItsNewLength)
+{
+    NEED_REAL_WINDOWS();
+    const std::string folder = FreshFolder("played");
+    ASSERT_TRUE(WriteRecording(folder, ShortSpec(2024, 4, 4, 8, 0, 4), true));
+    Import(*w, folder);
+    ASSERT_EQ(all->Adapter()->RowCount(), 1);
+    CDiskVideo* damaged = all->Adapter()->RowAt(0).recording;
+    // Played (its readers open) while the repair worker reaches it, then stopped.
+    ASSERT_TRUE(PlayRow(0));
+    RunFor(1500);
+    EXPECT_EQ(w->BeingRepaired(), nullptr);   // never while it plays
+    w->StopPlayback();
+    ASSERT_TRUE(RunUntil([&] { return fixes->Adapter()->RowCount() == 0; }, 20000));
+    // The file's index was really rebuilt, and the row shows the length at once.
+    const DiskDetails after = damaged->ReadDetails();
+    ASSERT_TRUE(after.opened);
+    EXPECT_GE(after.durationSec, 3u);
+    EXPECT_EQ(damaged->durationSec, after.durationSec);
+    EXPECT_EQ(all->Adapter()->data(all->Adapter()->index(0, 2), Qt::DisplayRole).toString().toStdString(),
+              damaged->LengthText());
+    EXPECT_NE(damaged->LengthText(), "0:00:00");
+}
+
+TEST_F(MainWindowTest, ARefusedRepairStaysInFixFilesWithItsReason)
+{
+    const std::string folder = FreshFolder("refused");
+    ASSERT_TRUE(WriteRecording(folder, ShortSpec(2024, 4, 5, 8, 0), true));
+    // Another reader holds the file shared (as another program playing it would).
+    std::string path;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        path = e.path().string();
+    std::unique_ptr<CxFileReader> holder(CreateFileReader(0, path, 0));
+    ASSERT_TRUE(holder);
+    Import(*w, folder);
+    ASSERT_TRUE(RunUntil([&] { return fixes->Adapter()->RowCount() == 1 &&
+                                      fixes->Adapter()->StatusOf(fixes->Adapter()->RowAt(0).recording) ==
+                                          QStringLiteral("Could not open for writing"); },
+                         20000));
+    EXPECT_EQ(fixes->Adapter()->data(fixes->Adapter()->index(0, 2), Qt::DisplayRole).toString(),
+              QStringLiteral("Could not open for writing"));
+    RunFor(500);
+    EXPECT_EQ(fixes->Adapter()->RowCount(), 1);
+}
+
+// ---- controls ---------------------------------------------------------------------------------
+
+TEST_F(MainWindowTest, TheSliderHeldAcrossATickStaysWhereItIsHeldAndAClickOnTheTrackJumpsThere)
+{
+    NEED_REAL_WINDOWS();
+    const std::string folder = FreshFolder("slider");
+    ASSERT_TRUE(WriteRecording(folder, ShortSpec(2024, 4, 6, 8, 0, 20)));
+    Import(*w, folder);
+    ASSERT_TRUE(PlayRow(0));
+    ASSERT_EQ(slider->maximum(), 20);
+    // Held near the end across more than one position tick.
+    slider->setSliderDown(true);
+    slider->setSliderPosition(18);
+    RunFor(2500);
+    EXPECT_EQ(slider->value(), 18);
+    slider->setSliderDown(false);   // released: the seek goes where it was held
+    RunFor(1500);
+    EXPECT_GE(w->VideoGroup()->GetPosition(), 17);
+
+    // A click at the first quarter of the track.
+    w->OnPause();
+    w->OnPlay();
+    const QPoint quarter(slider->width() / 4, slider->height() / 2);
+    QTest::mouseClick(slider, Qt::LeftButton, Qt::NoModifier, quarter);
+    EXPECT_NEAR(slider->value(), 5, 2);
+    RunFor(300);
+    EXPECT_NEAR(w->VideoGroup()->GetPosition(), 5, 2);
+    w->StopPlayback();
+}
+
+TEST_F(MainWindowTest, PlaybackKeysWorkWithTheFocusInTheMap)
+{
+    NEED_REAL_WINDOWS();
+    Import(*w, g_days);
+    ASSERT_TRUE(PlayRow(0));
+    QWidget* map = w->Map();
+    map->activateWindow();
+    map->setFocus();
+    RunFor(200);
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : map;
+    ASSERT_TRUE(target == map || map->isAncestorOf(target));
+    QTest::keyClick(target, Qt::Key_Space);
+    EXPECT_EQ(State(), CVideoGroup::Paused);
+    QTest::keyClick(target, Qt::Key_Space);
+    EXPECT_EQ(State(), CVideoGroup::Playing);
+    QTest::keyClick(target, Qt::Key_Down);
+    EXPECT_EQ(all->SelectedRow(), 1);
+    w->StopPlayback();
+}
+
+TEST_F(MainWindowTest, TheAutoAdvancedRowIsTheHighlightedRow)
+{
+    NEED_REAL_WINDOWS();
+    Import(*w, g_days);
+    DoubleClickRow(all, 2);
+    ASSERT_TRUE(RunUntil([&] { return all->SelectedRow() == 3 && State() == CVideoGroup::Playing; }, 20000));
+    RunFor(300);
+    const QImage shot = all->viewport()->grab().toImage();
+    auto rowColour = [&](int row) {
+        const QRect r = all->visualRect(all->model()->index(row, 0));
+        return QColor(shot.pixel(r.left() + 2, r.top() + 2));
+    };
+    EXPECT_EQ(rowColour(3), QColor(0x65, 0x38, 0x12));
+    EXPECT_NE(rowColour(2), QColor(0x65, 0x38, 0x12));
+    w->StopPlayback();
 }
 
 } // namespace

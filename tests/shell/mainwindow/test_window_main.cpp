@@ -25,8 +25,7 @@ int main(int argc, char** argv)
     setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
-    InitSkinResources();
-    app.setStyleSheet(SkinStyleSheet());
+    ApplySkin(app);
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     InitPlaybackSdl();
     CVideoGroup::SetFailureHandler([](const char* text) { ADD_FAILURE() << "failure box: " << text; });

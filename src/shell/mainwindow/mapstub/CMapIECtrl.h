@@ -17,6 +17,8 @@ public:
     void SetPage(const QString& address, int mapKind);
     void Navigate();
     int MapKind() const { return m_mapKind; }
+    // The kind whose page is drawn (the stand-in draws whatever it is given).
+    int ConversionKind() const { return m_mapKind; }
     QString Page() const { return m_address; }
 
     bool CallScript(const QString& name, const QStringList& arguments);

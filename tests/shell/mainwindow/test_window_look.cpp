@@ -1,0 +1,156 @@
+// Every window as a person sees it under a real X server: each text's contrast against its
+// background measured from the window's pixels (enabled and disabled), and no text clipped in
+// any of the four languages.
+#include "CDlgAbout.h"
+#include "CDlgConvert.h"
+#include "CDlgOption.h"
+#include "CMainWindow.h"
+#include "DayVideo.h"
+#include "DlgImport.h"
+#include "DlgWait.h"
+#include "LangTexts.h"
+#include "PostMessage.h"
+#include "WindowFixture.h"
+#include "WindowLegibility.h"
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+constexpr double kMinContrast = 4.5;   // WCAG AA for normal text
+
+// Holds a search dialog open: its "search over" message is not delivered while this lives.
+struct HoldPostedMessages : QObject {
+    bool eventFilter(QObject*, QEvent* e) override { return e->type() == PostedMessageType(); }
+};
+
+struct Window {
+    const char* name;
+    std::function<std::unique_ptr<QWidget>()> make;
+};
+
+std::vector<Window> AllWindows(Catalogue& catalogue, CDayVideo& day, HoldPostedMessages& hold)
+{
+    return {
+        {"main", [] { return std::unique_ptr<QWidget>(MakeWindow().release()); }},
+        {"Options", [] { return std::make_unique<CDlgOption>(); }},
+        {"About", [] { return std::make_unique<CDlgAbout>(); }},
+        {"Import", [] { return std::make_unique<CDlgImport>(); }},
+        {"Wait",
+         [&] {
+             SearchParams p;
+             p.folder = FreshFolder("wait");
+             auto w = std::make_unique<CDlgWait>(p, catalogue);
+             w->installEventFilter(&hold);
+             return std::unique_ptr<QWidget>(w.release());
+         }},
+        {"Convert", [&] { return std::make_unique<CDlgConvert>(&day); }},
+        {"file picker",
+         [] {
+             auto d = std::make_unique<QFileDialog>(nullptr, QStringLiteral("Save"), QDir::tempPath(), "JPEG Files (*.jpg)");
+             d->setAcceptMode(QFileDialog::AcceptSave);
+             return std::unique_ptr<QWidget>(d.release());
+         }},
+        {"folder picker",
+         [] {
+             auto d = std::make_unique<QFileDialog>(nullptr, QString(), QDir::tempPath());
+             d->setFileMode(QFileDialog::Directory);
+             d->setOption(QFileDialog::ShowDirsOnly);
+             return std::unique_ptr<QWidget>(d.release());
+         }},
+        {"message box",
+         [] {
+             return std::make_unique<QMessageBox>(QMessageBox::Warning, QStringLiteral("Vidorra"),
+                                                  QStringLiteral("/nonexistent\n\nThere is no file or folder at this path."),
+                                                  QMessageBox::Ok | QMessageBox::Cancel);
+         }},
+    };
+}
+
+void Show(QWidget* w)
+{
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w, 5000));
+    // Everything painted once more after the first exposure.
+    RunFor(300);
+}
+
+void ExpectLegible(QWidget* w, const char* name, const char* state)
+{
+    const QImage shot = GrabWindowPixels(w);
+    ASSERT_FALSE(shot.isNull()) << name;
+    const std::vector<TextContrast> texts = MeasureTextContrast(w, shot);
+    EXPECT_FALSE(texts.empty()) << name << ": no text measured";
+    for (const TextContrast& t : texts)
+        EXPECT_GE(t.ratio, kMinContrast) << name << " (" << state << ") " << t.widget.toStdString() << " \""
+                                         << t.text.toStdString() << "\": " << t.textColour.name().toStdString()
+                                         << " on " << t.background.name().toStdString();
+}
+
+class WindowLook : public ::testing::Test {
+protected:
+    void TearDown() override { LoadLanguageFile(QString()); }
+    Catalogue catalogue;
+    CDayVideo day{MakePackedDate(2024, 3, 7)};
+    HoldPostedMessages hold;
+};
+
+TEST_F(WindowLook, EveryTextStandsOutFromItsBackgroundEnabledAndDisabled)
+{
+    if (!HaveRealWindows())
+        GTEST_SKIP() << "needs an X server (xvfb-run)";
+    for (const Window& window : AllWindows(catalogue, day, hold)) {
+        std::unique_ptr<QWidget> w = window.make();
+        Show(w.get());
+        ExpectLegible(w.get(), window.name, "enabled");
+        for (QWidget* child : w->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            child->setEnabled(false);
+        RunFor(200);
+        ExpectLegible(w.get(), window.name, "disabled");
+        w->hide();
+    }
+}
+
+TEST_F(WindowLook, NoTextIsClippedInAnyLanguage)
+{
+    if (!HaveRealWindows())
+        GTEST_SKIP() << "needs an X server (xvfb-run)";
+    for (const char* language : {"eng", "rus", "chs", "cht"}) {
+        ASSERT_TRUE(LoadLanguageFile(QStringLiteral(VIDORRA_LANGUAGE_SOURCE_DIR "/%1.lng").arg(language)));
+        for (const Window& window : AllWindows(catalogue, day, hold)) {
+            std::unique_ptr<QWidget> w = window.make();
+            Show(w.get());
+            const QStringList clipped = ClippedTexts(w.get());
+            EXPECT_TRUE(clipped.isEmpty()) << language << " " << window.name << ":\n  "
+                                           << clipped.join(QStringLiteral("\n  ")).toStdString();
+            w->hide();
+        }
+    }
+}
+
+TEST_F(WindowLook, DatePickersFollowTheChosenLanguage)
+{
+    ASSERT_TRUE(LoadLanguageFile(QStringLiteral(VIDORRA_LANGUAGE_SOURCE_DIR "/rus.lng")));
+    EXPECT_EQ(LanguageLocale().language(), QLocale::Russian);
+    const QLocale before;
+    ApplyLanguageLocale();
+    CDlgImport dialog;
+    auto* date = dialog.findChild<QDateEdit*>(QStringLiteral("id_1003"));
+    ASSERT_NE(date, nullptr);
+    EXPECT_EQ(date->locale().language(), QLocale::Russian);
+    EXPECT_EQ(date->displayFormat(), QLocale(QLocale::Russian).dateFormat(QLocale::ShortFormat));
+    EXPECT_EQ(date->text(), QLocale(QLocale::Russian).toString(date->date(), QLocale::ShortFormat));
+    QLocale::setDefault(before);
+}
+
+} // namespace
