@@ -154,6 +154,8 @@ private:
 
     // Part of the catalogue handling.
     void OnDetailsLoaded(CDiskVideo* r);
+    // Stores details read by a worker and refreshes the recording's rows.
+    void ApplyReadDetails(CDiskVideo* r, const DiskDetails& details);
     void OnNeedsRepair(CDiskVideo* r);
     void OnRepairDone(CDiskVideo* r);
     // The repair worker's turn (see m_turn): asked on the worker, answered here.

@@ -227,19 +227,23 @@ void CMainWindow::AddAlarmRows(CDiskVideo* r)
         m_alarmAdapter->AddRow(r, i);
 }
 
-void CMainWindow::OnDetailsLoaded(CDiskVideo* r)
+namespace {
+// Takes the worker's result for `r` out of `results`; false when there is none.
+template <typename T>
+bool TakeResult(CxMutex& lock, std::map<CDiskVideo*, T>& results, CDiskVideo* r, T* out)
 {
-    DiskDetails details;
-    {
-        CxLockGuard g(m_detailsLock);
-        auto it = m_detailsResults.find(r);
-        if (it == m_detailsResults.end())
-            return;
-        details = std::move(it->second);
-        m_detailsResults.erase(it);
-    }
-    if (!IsKnownRecording(r))
-        return;
+    CxLockGuard g(lock);
+    auto it = results.find(r);
+    if (it == results.end())
+        return false;
+    *out = std::move(it->second);
+    results.erase(it);
+    return true;
+}
+} // namespace
+
+void CMainWindow::ApplyReadDetails(CDiskVideo* r, const DiskDetails& details)
+{
     // Alarm rows of this recording are rebuilt from the new details, never doubled.
     if (m_alarmAdapter->HasRecording(r))
         m_alarmAdapter->RemoveAllOf(r);
@@ -248,9 +252,15 @@ void CMainWindow::OnDetailsLoaded(CDiskVideo* r)
         m_allAdapter->NotifyChanged();
     m_fixAdapter->NotifyChanged();
     // A result for a recording of another day (the user moved on) adds no rows here.
-    if (r->parentDay != currentDay)
-        return;
-    AddAlarmRows(r);
+    if (r->parentDay == currentDay)
+        AddAlarmRows(r);
+}
+
+void CMainWindow::OnDetailsLoaded(CDiskVideo* r)
+{
+    DiskDetails details;
+    if (TakeResult(m_detailsLock, m_detailsResults, r, &details) && IsKnownRecording(r))
+        ApplyReadDetails(r, details);
 }
 
 void CMainWindow::OnNeedsRepair(CDiskVideo* r)
@@ -319,25 +329,14 @@ bool CMainWindow::RefuseWhileRepairing(const CDiskVideo* r)
 void CMainWindow::OnRepairDone(CDiskVideo* r)
 {
     RepairOutcome out;
-    {
-        CxLockGuard g(m_detailsLock);
-        auto it = m_repairResults.find(r);
-        if (it == m_repairResults.end())
-            return;
-        out = std::move(it->second);
-        m_repairResults.erase(it);
-    }
+    if (!TakeResult(m_detailsLock, m_repairResults, r, &out))
+        return;
     if (r == m_repairing)
         m_repairing = nullptr;
     if (!IsKnownRecording(r))
         return;
-    if (out.details.opened) {
-        if (m_alarmAdapter->HasRecording(r))
-            m_alarmAdapter->RemoveAllOf(r);
-        r->ApplyDetails(out.details);
-        if (r->parentDay == currentDay)
-            AddAlarmRows(r);
-    }
+    if (out.details.opened)
+        ApplyReadDetails(r, out.details);
     switch (out.result) {
     case RepairResult::Repaired:
         m_fixAdapter->RemoveRecording(r);

@@ -85,6 +85,14 @@ void Show(QWidget* w)
     RunFor(300);
 }
 
+// With VIDORRA_SHOT_DIR set, each window's pixels are kept there for a person to look at.
+void KeepShot(const QImage& shot, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("VIDORRA_SHOT_DIR");
+    if (!dir.isEmpty())
+        shot.save(QDir(dir).filePath(QString(name).replace(QLatin1Char(' '), QLatin1Char('_')) + QStringLiteral(".png")));
+}
+
 void ExpectLegible(QWidget* w, const char* name, const char* state)
 {
     const QImage shot = GrabWindowPixels(w);
@@ -130,6 +138,7 @@ TEST_F(WindowLook, NoTextIsClippedInAnyLanguage)
         for (const Window& window : AllWindows(catalogue, day, hold)) {
             std::unique_ptr<QWidget> w = window.make();
             Show(w.get());
+            KeepShot(GrabWindowPixels(w.get()), QStringLiteral("%1-%2").arg(language, window.name));
             const QStringList clipped = ClippedTexts(w.get());
             EXPECT_TRUE(clipped.isEmpty()) << language << " " << window.name << ":\n  "
                                            << clipped.join(QStringLiteral("\n  ")).toStdString();
