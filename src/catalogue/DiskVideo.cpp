@@ -7,6 +7,7 @@
 #include "TextRules.h"
 
 #include <algorithm>
+#include <sys/stat.h>
 #include <memory>
 #include <cstdio>
 
@@ -262,6 +263,25 @@ void CDiskVideo::CloseReaders()
     m_readerErrors.clear();
 }
 
+namespace {
+// Size and modification time: a repair that wrote anything changes at least the time.
+struct FileStamp {
+    off_t size = -1;
+    timespec modified{};
+    bool operator==(const FileStamp& o) const
+    {
+        return size == o.size && modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
+    }
+};
+FileStamp StampOf(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return FileStamp{};
+    return FileStamp{st.st_size, st.st_mtim};
+}
+} // namespace
+
 RepairResult CDiskVideo::Repair(const std::function<bool()>& stopRequested) const
 {
     const auto stopped = [&] { return stopRequested && stopRequested(); };
@@ -283,10 +303,14 @@ RepairResult CDiskVideo::Repair(const std::function<bool()>& stopRequested) cons
         // (the one asking sets its own request before the flag).
         if (stopped())
             return RepairResult::Stopped;
+        const FileStamp before = StampOf(path);
         reader->RepairIndex();
         if (repairStopFlag.load() != 0)
             return RepairResult::Stopped;
-        wrote = wrote || reader->file.BytesWritten() > 0;
+        if (reader->file.WriteFailed())
+            return RepairResult::NotWritable;
+        reader.reset();
+        wrote = wrote || !(StampOf(path) == before);
     }
     return wrote ? RepairResult::Repaired : RepairResult::NothingToRepair;
 }

@@ -18,7 +18,7 @@ class CxFileReader;
 // What a repair did with a recording.
 enum class RepairResult {
     Repaired,          // an index (and length) was written back
-    NothingToRepair,   // every file opened for writing, none needed a change its reader makes
+    NothingToRepair,   // every file opened for writing, none was changed by its reader
     NotWritable,       // a file could not be opened for writing (locked, read-only, not a recording)
     Stopped,           // a stop request ended it; what was not finished was not written
 };

@@ -143,7 +143,6 @@ uint32_t FileAccess::Write(const void* src, uint32_t n)
     m_size = std::max(m_size, m_pos);
     if (done < n)
         m_writeFailed = true;
-    m_written += done;
     return done;
 }
 

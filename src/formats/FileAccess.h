@@ -35,9 +35,6 @@ public:
     bool WriteFailed() const { return m_writeFailed; }
     // Cuts the file to `size` bytes (writable files only).
     bool Truncate(uint64_t size);
-    // Bytes written through this object since it was made (a repair tells by it whether it
-    // changed the file).
-    uint64_t BytesWritten() const { return m_written; }
     // New position, or 0 on error (a move before the start fails and keeps the position).
     uint64_t Seek(int64_t distance, Origin origin);
     uint64_t Position() const { return m_pos; }
@@ -57,5 +54,4 @@ private:
     uint64_t m_bufStart = 0;
     uint32_t m_bufLen = 0;
     uint32_t m_window = 0;            // size of the last read-ahead
-    uint64_t m_written = 0;
 };
