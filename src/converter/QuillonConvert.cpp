@@ -184,7 +184,9 @@ ConvertResult ConvertRecording(const std::filesystem::path& input, const std::fi
     result.audioChunks = writer.AudioChunks();
     if (result.videoChunks == 0) {
         // Nothing the scan recognised is a picture: no file stands for the recording.
-        std::filesystem::remove(output, ec);
+        // Only a plain file of ours goes: a device or anything else at that name stays.
+        if (std::filesystem::is_regular_file(std::filesystem::symlink_status(output, ec)))
+            std::filesystem::remove(output, ec);
         if (result.Ok() || result.status == ConvertStatus::OutputTooLarge) {
             const ConvertResult none = Fail(ConvertStatus::NoVideo, "Nothing converted from", input,
                                             "no video record was found (is it a recording of the older formats?)");

@@ -72,7 +72,7 @@ TEST(ConvertErrors, OutputThatIsTheInputLeavesTheRecordingAlone)
 
 TEST(ConvertErrors, WriteFailureIsReported)
 {
-    if (!std::filesystem::exists("/dev/full"))
+    if (!std::filesystem::is_character_file("/dev/full"))
         GTEST_SKIP() << "no /dev/full";
     TempDir dir;
     WriteFile(dir / "in.h264", BuildInput(25, 352, 288, {Video(10, true)}));

@@ -6,6 +6,7 @@
 #include "CodecTestTools.h"
 #include "MediaSynth.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -209,6 +210,9 @@ TEST_F(AviWriterTest, SizeLimitRefusesTheChunkAndWritesNothing)
 // A full disk: the failed chunk leaves no index entry behind, and closing reports the failure.
 TEST_F(AviWriterTest, FullDiskFailsWithoutAStaleIndexEntry)
 {
+    // Only the real device: a plain file left at that name would take every byte.
+    if (!std::filesystem::is_character_file("/dev/full"))
+        GTEST_SKIP() << "/dev/full is not the full device here";
     AVI_output* out = AVI_open_output("/dev/full");
     if (!out)
         GTEST_SKIP() << "/dev/full is not writable here";
