@@ -325,6 +325,8 @@ int AVI_close_output_file(AVI_output* out)
 {
     if (!out || !out->file)
         return Fail(AVI_ERR_CLOSE);
+    // Chunks given up to make the file whole still make the close a failure: the file lacks them.
+    const int chunksGiven = out->index_count;
     // What the file holds must be in it before the index points at it.
     if (std::fflush(out->file) != 0)
         KeepWhatTheFileHolds(out);
@@ -358,6 +360,8 @@ int AVI_close_output_file(AVI_output* out)
     if (fseeko(out->file, 0, SEEK_SET) != 0 || std::fwrite(header, 1, sizeof header, out->file) != sizeof header ||
         std::fflush(out->file) != 0)
         return Fail(AVI_ERR_CLOSE);
+    if (indexWritten && out->index_count < chunksGiven)
+        return Fail(AVI_ERR_WRITE);
     return indexWritten ? 0 : -1;
 }
 
