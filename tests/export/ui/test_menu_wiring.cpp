@@ -29,14 +29,19 @@ TEST(ConvertFromListRow, OpensOnTheRowsDayWithItsSpan)
 
     QTime from, to;
     int rows = -1;
-    QTimer::singleShot(0, [&] {
+    // The dialog shows once the day's missing details are read, so wait for it to come up.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
         auto* dlg = qobject_cast<CDlgConvert*>(QApplication::activeModalWidget());
-        ASSERT_NE(dlg, nullptr);
+        if (!dlg)
+            return;
+        poll.stop();
         from = dlg->findChild<QTimeEdit*>("id_1013")->time();
         to = dlg->findChild<QTimeEdit*>("id_1014")->time();
         rows = dlg->m_list->ItemCount();
         dlg->reject();
     });
+    poll.start(20);
     RunConvertDialog(nullptr, &day, second);
     EXPECT_EQ(from, QTime(10, 0, 0));
     EXPECT_EQ(to, QTime(11, 5, 30));
