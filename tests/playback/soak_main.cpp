@@ -1,6 +1,6 @@
 // The playback soak: an 8-channel recording, another recording of the same day and one of the
 // next day play in real windows under a seeded random sequence of speeds, reverse, seeks,
-// pauses, pane selection, maximising, stops and openings of the other rows and days, for
+// pauses, frame steps, pane selection, maximising, stops and openings of the other rows and days, for
 // VIDORRA_SOAK_MINUTES (default 10). It checks that nothing crashes or hangs (the position keeps
 // answering), that every stop joins the threads, that memory and open files do not grow after
 // the warm-up, and that sound plays at normal speed only. Run by scripts/soak, not by the suite.
@@ -153,7 +153,7 @@ TEST(Soak, PlaybackUnderRandomControls)
 
     while (Clock::now() - start < total) {
         const char* what = "";
-        switch (pick(12)) {
+        switch (pick(14)) {
         case 0: { // another row, often of another day
             const size_t next = size_t(pick(int(rows.size())));
             dayChanges += rows[next]->target.day != rows[current]->target.day;
@@ -181,6 +181,14 @@ TEST(Soak, PlaybackUnderRandomControls)
         }
         case 8: stopAndCheck(); open(current); what = "stop and open"; break;
         case 9: group->SetVolume(unsigned(pick(101))); what = "volume"; break;
+        case 10: // a few frame steps one way, as someone looking at an incident does
+            group->Pause();
+            for (int n = 1 + pick(5), dir = pick(2) ? 1 : -1; n > 0; --n) {
+                group->StepFrame(dir);
+                RunFor(pick(60));
+            }
+            what = "frame steps";
+            break;
         default: what = "play on"; break;
         }
         if (owner.ends.exchange(0) > 0)
