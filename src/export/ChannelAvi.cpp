@@ -1,6 +1,7 @@
 #include "ChannelAvi.h"
 
 #include "ExportJob.h"
+#include "OutputRemoval.h"
 
 #include <cstdio>
 
@@ -85,7 +86,7 @@ bool CChannelAvi::Finish()
     const bool closed = AVI_release_output(out, &pictures) == 0;
     if (pictures == 0) {
         // A file without a picture stands for nothing: it goes, whatever its closing said.
-        std::remove(m_files.back().c_str());
+        RemovePlainFile(m_files.back());
         m_files.pop_back();
         return true;
     }

@@ -1,6 +1,7 @@
 #include "ChannelOutput.h"
 
 #include "ExportJob.h"
+#include "OutputRemoval.h"
 
 #include <cstdio>
 
@@ -137,7 +138,7 @@ bool CChannelOutput::FinishMedia()
     m_media.reset();
     if (!ok && written && m_overlay) {
         // A picture stream cut short by a failed encoder or a full disk is no evidence: no file.
-        std::remove(m_files.back().c_str());
+        RemovePlainFile(m_files.back());
         m_files.pop_back();
         m_srt = CSrtTrack();
         return false;

@@ -1,5 +1,6 @@
 // The export's file names and its progress arithmetic.
 #include "ExportJob.h"
+#include "OutputRemoval.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -69,7 +70,7 @@ void RemoveEarlierOutput(const std::string& path)
         }
     }
     for (const fs::path& p : doomed)
-        fs::remove(p, ec);
+        RemovePlainFile(p.string());
 }
 
 int ExportPercent(int position, int firstStart, int lastEnd)

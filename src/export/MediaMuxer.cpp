@@ -1,5 +1,7 @@
 #include "MediaMuxer.h"
 
+#include "OutputRemoval.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -352,6 +354,6 @@ bool CMediaMuxer::Close()
     m_av.reset();
     // Without a picture there is no stream to describe and no file players would open: none is left.
     if (!m_started)
-        std::remove(m_path.c_str());
+        RemovePlainFile(m_path);
     return ok;
 }

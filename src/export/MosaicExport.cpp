@@ -3,6 +3,7 @@
 #include "ExportJob.h"
 #include "FilterGraph.h"
 #include "ImageEncode.h"
+#include "OutputRemoval.h"
 #include "PictureFacts.h"
 #include "PlaybackMaths.h"
 #include "ReencodedStream.h"
@@ -458,7 +459,7 @@ bool Mosaic::Run(std::string* error)
         ok = false;
     }
     if (!ok && !m_stop && m_muxer->Written())
-        std::remove(m_req.path.c_str());
+        RemovePlainFile(m_req.path);
     return ok;
 }
 } // namespace

@@ -296,17 +296,22 @@ TEST_F(ExportJobTest, SizeLimitContinuesInNumberedFiles)
 }
 
 // A second, shorter export into the same folder: the first run's continuation and subtitle
-// files of the same names go; files of other names stay.
+// files of the same names go; files of other names, and what is not a plain file, stay.
 TEST_F(ExportJobTest, EarlierContinuationFilesAreRemoved)
 {
     ASSERT_TRUE(AddRecording(day, dir, SpecAt(9, 0, 0, 6, 1, 10)));
     const std::vector<std::string> names = RowNames(1, H(9));
     const std::string base = ExportPath(out, names[0]);
     const std::string stem = base.substr(0, base.size() - 4);
-    const std::vector<std::string> strangers = {stem + "_02.AVI", stem + "_1.AVI", stem + "_2.txt", stem + "0.AVI",
+    std::vector<std::string> strangers = {stem + "_02.AVI", stem + "_1.AVI", stem + "_2.txt", stem + "0.AVI",
                                                 stem + "_2.avi", out + "/other_2.AVI"};
     for (const std::string& f : strangers)
         std::ofstream(f) << "keep";
+    // Under a name of the earlier output, only a plain file is ours: a folder or a link stays.
+    fs::create_directory(stem + "_98.AVI");
+    fs::create_symlink(strangers[0], stem + "_99.AVI");
+    strangers.push_back(stem + "_98.AVI");
+    strangers.push_back(stem + "_99.AVI");
     Export(H(9), H(9, 1), names, 40000);
     ASSERT_GE(files[0].size(), 3u);
     std::ofstream(stem + ".srt") << "old cues";
