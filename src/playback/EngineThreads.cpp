@@ -289,7 +289,7 @@ bool CPlaybackEngine::StepToPicture(CPlaybackChannel& c, int direction)
     CxFileReader* r = c.Reader();
     for (;;) {
         CxMemUnit* unit = nullptr;
-        const bool ok = direction == 0 ? r->StepFrame(0, &unit, 0) : StepKeyFrame(r, direction, &unit);
+        const bool ok = direction == 0 ? r->StepFrame(0, &unit, 0) : StepKeyFrame(c, direction, &unit);
         if (!ok) {
             delete unit;
             return false;
@@ -309,44 +309,51 @@ bool CPlaybackEngine::StepToPicture(CPlaybackChannel& c, int direction)
     }
 }
 
-bool CPlaybackEngine::StepKeyFrame(CxFileReader* r, int direction, CxMemUnit** unit)
+bool CPlaybackEngine::StepKeyFrame(CPlaybackChannel& c, int direction, CxMemUnit** unit)
 {
     *unit = nullptr;
+    CxFileReader* r = c.Reader();
     if (r->index.HasEntries())
         return r->StepFrame(direction, unit, 0);
 
-    // No index: the seek's byte-wise search finds the next second, and the reading goes on
-    // to its first key frame.
-    CPlaybackChannel* owner = nullptr;
-    for (auto& c : m_channels)
-        if (c->Reader() == r)
-            owner = c.get();
-    if (!owner)
-        return false;
-    const int target = owner->keySecond + direction;
+    // No index: the seek's byte-wise search finds the wanted second and the reading goes on to
+    // a key frame of it. GPS fixes on the way are taken here: handing one back would make the
+    // caller ask again and skip a second for every fix. Backwards, a key frame later than the
+    // wanted second (the estimate landed past it) means one second further back.
     const int duration = r->GetDuration();
-    if (target < 0 || (duration > 0 && target > duration))
-        return false;
-    owner->keySecond = target;
-    r->SeekToSecond(target);
-    for (int i = 0; i < kKeyFrameSearchLimit; ++i) {
-        CxMemUnit* u = nullptr;
-        if (!r->StepFrame(0, &u, 0)) {
+    if (direction < 0 && duration <= 0)
+        return false;   // without a length the search has nothing to measure from: the start is reached
+    for (int target = c.keySecond + direction; target >= 0 && (duration <= 0 || target <= duration);
+         target += direction) {
+        r->SeekToSecond(target);
+        for (int i = 0; i < kKeyFrameSearchLimit; ++i) {
+            CxMemUnit* u = nullptr;
+            if (!r->StepFrame(0, &u, 0)) {
+                delete u;
+                if (direction > 0)
+                    return false;
+                break;
+            }
+            if (!u)
+                continue;
+            const FrameHead* h = u->Head();
+            if (h->Kind() == kKindGps && c.isMaster.load())
+                TakeGps(u);
+            if (h->Kind() == kKindVideo && h->keyFrame == 1) {
+                const int second = SecondOf(r, h->timestamp);
+                if (direction > 0 ? second >= target : second <= target) {
+                    *unit = u;
+                    return true;
+                }
+                if (direction < 0) {
+                    delete u;
+                    break;
+                }
+            }
             delete u;
+        }
+        if (direction > 0)
             return false;
-        }
-        if (!u)
-            continue;
-        const FrameHead* h = u->Head();
-        if (h->Kind() == kKindVideo && h->keyFrame == 1 && (direction < 0 || SecondOf(r, h->timestamp) >= target)) {
-            *unit = u;
-            return true;
-        }
-        if (h->Kind() == kKindGps) {
-            *unit = u;   // the caller takes the fix and steps on
-            return true;
-        }
-        delete u;
     }
     return false;
 }
@@ -482,6 +489,12 @@ bool CPlaybackEngine::StepForward()
             CxMemUnit* next = NextPicture(*c, [](const CxMemUnit*) {});
             if (!next)
                 break;
+            if (next->Head()->timestamp > target && c->lastTimestamp.load() > target) {
+                // Ahead of the master (panes play a frame or so apart): back to its picture.
+                c->PushUnit(next);
+                ShowLastUpTo(*c, target);
+                break;
+            }
             if (next->Head()->timestamp > target && c->lastTimestamp.load() != 0) {
                 // Not yet: back to the front of its queue for the next step.
                 std::deque<CxMemUnit*> rest;
@@ -498,62 +511,64 @@ bool CPlaybackEngine::StepForward()
     return true;
 }
 
+// Decodes, from the key frame before it, the last picture of `c` stamped at or before `limit`;
+// the picture after it waits in the queue. False when there is none.
+bool CPlaybackEngine::ShowLastUpTo(CPlaybackChannel& c, uint64_t limit)
+{
+    CxFileReader* r = c.Reader();
+    if (!r || limit < r->startTime)
+        return false;
+    for (int second = SecondOf(r, limit); second >= 0; --second) {
+        c.ClearQueue();
+        r->SeekToSecond(second);
+        std::vector<CxMemUnit*> run;
+        CxMemUnit* after = nullptr;
+        for (;;) {
+            CxMemUnit* unit = nullptr;
+            if (!r->StepFrame(0, &unit, 0)) {
+                delete unit;
+                break;
+            }
+            if (!unit)
+                continue;
+            const FrameHead* h = unit->Head();
+            if (h->Kind() == kKindGps && c.isMaster.load())
+                TakeGps(unit);
+            if (h->Kind() != kKindVideo || (run.empty() && h->keyFrame != 1)) {
+                delete unit;
+                continue;
+            }
+            if (h->timestamp > limit) {
+                after = unit;
+                break;
+            }
+            run.push_back(unit);
+        }
+        if (run.empty()) {
+            delete after;
+            continue;   // the second's key frame lies after the limit: one second further back
+        }
+        c.keySecond = second;
+        c.DecodeRun(run);
+        if (after)
+            c.PushUnit(after);
+        return true;
+    }
+    return false;
+}
+
 bool CPlaybackEngine::StepBackward()
 {
     CPlaybackChannel* master = MasterOf(m_channels);
     if (!master || master->lastTimestamp.load() == 0)
         return false;
-    // Decodes, from the key frame before it, the last picture of `c` stamped at or before
-    // `limit`; the picture after it waits in the queue. False when there is none.
-    auto showLastUpTo = [this](CPlaybackChannel& c, uint64_t limit) -> bool {
-        CxFileReader* r = c.Reader();
-        if (!r || limit < r->startTime)
-            return false;
-        for (int second = SecondOf(r, limit); second >= 0; --second) {
-            c.ClearQueue();
-            r->SeekToSecond(second);
-            std::vector<CxMemUnit*> run;
-            CxMemUnit* after = nullptr;
-            for (;;) {
-                CxMemUnit* unit = nullptr;
-                if (!r->StepFrame(0, &unit, 0)) {
-                    delete unit;
-                    break;
-                }
-                if (!unit)
-                    continue;
-                const FrameHead* h = unit->Head();
-                if (h->Kind() == kKindGps && c.isMaster.load())
-                    TakeGps(unit);
-                if (h->Kind() != kKindVideo || (run.empty() && h->keyFrame != 1)) {
-                    delete unit;
-                    continue;
-                }
-                if (h->timestamp > limit) {
-                    after = unit;
-                    break;
-                }
-                run.push_back(unit);
-            }
-            if (run.empty()) {
-                delete after;
-                continue;   // the second's key frame lies after the limit: one second further back
-            }
-            c.keySecond = second;
-            c.DecodeRun(run);
-            if (after)
-                c.PushUnit(after);
-            return true;
-        }
-        return false;
-    };
-    if (!showLastUpTo(*master, master->lastTimestamp.load() - 1))
+    if (!ShowLastUpTo(*master, master->lastTimestamp.load() - 1))
         return false;
     const uint64_t target = master->lastTimestamp.load();
     m_masterTimestamp = target;
     for (auto& c : m_channels)
         if (c.get() != master && c->entry && c->Reader())
-            showLastUpTo(*c, target);
+            ShowLastUpTo(*c, target);
     return true;
 }
 

@@ -130,8 +130,9 @@ private:
     // Steps the reader in `direction` until a picture, which goes to the channel's queue (GPS
     // fixes on the way are taken); false at the end.
     bool StepToPicture(CPlaybackChannel& c, int direction);
-    // One key frame on (+1) or back (-1): by the index, or second by second when the file has none.
-    bool StepKeyFrame(CxFileReader* r, int direction, CxMemUnit** unit);
+    // One key frame of channel `c` on (+1) or back (-1): by the index, or second by second
+    // when the file has none.
+    bool StepKeyFrame(CPlaybackChannel& c, int direction, CxMemUnit** unit);
     // Puts every channel's reader (and index position) at the key frame of the second it is
     // showing, so that key-frame speeds go on from there. Caller holds the read lock.
     void RepositionAtShownSecond();
@@ -139,6 +140,7 @@ private:
     void LevelTimesAfterSeek();
     bool StepForward();
     bool StepBackward();
+    bool ShowLastUpTo(CPlaybackChannel& c, uint64_t limit);
     bool PushAudio(CxMemUnit* unit);
     CxMemUnit* PopAudio();
     void ClearAudioQueue();

@@ -1,0 +1,316 @@
+// Speeds, seeks and frame steps as a person sees them, on the engine without a window: the
+// pictures each pane shows (their time stamps) after switching speed from normal play,
+// pacing when the sound ends, panes in step after a short seek, frame steps each way.
+#include "EngineRig.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+constexpr uint64_t kFrameMs = 40;
+
+// Pictures channel `c` showed from picture number `from` on (milliseconds from the start).
+std::vector<int64_t> ShownSince(EngineRig& rig, size_t from, int c = 0)
+{
+    const uint64_t start = rig.engine.Channel(c).FirstReader()->startTime;
+    std::vector<int64_t> out;
+    const std::vector<uint64_t> all = rig.sinks[size_t(c)].Timestamps();
+    for (size_t i = from; i < all.size(); ++i)
+        out.push_back(int64_t(all[i]) - int64_t(start));
+    return out;
+}
+
+// Plays normally (no seek) until channel 0 shows second `second`.
+bool PlayTo(EngineRig& rig, int second)
+{
+    return WaitUntil([&] { return rig.ShownMs() >= int64_t(second) * 1000; }, (second + 10) * 1000);
+}
+
+struct SpeedCase {
+    int speed;
+    double secondsPerSecond;   // what the key-frame pacing gives: one key frame (a second) per wait
+};
+
+class SwitchedFromNormalPlay : public ::testing::TestWithParam<SpeedCase> {};
+} // namespace
+
+// From normal play, without a seek, a key-frame speed goes on from the second being shown:
+// forward on from there, backward back from there and on to the start.
+TEST_P(SwitchedFromNormalPlay, GoesOnFromTheCurrentSecond)
+{
+    const SpeedCase c = GetParam();
+    TestRecording* r = SharedRecording("speeds60", EngineSpec(2, 60, false));
+    ASSERT_TRUE(r);
+    EngineRig rig;
+    ASSERT_TRUE(rig.Play(r));
+    ASSERT_TRUE(PlayTo(rig, 4));
+    const int64_t at = rig.ShownMs();
+    const size_t from = size_t(rig.sinks[0].Count());
+    rig.engine.SetSpeed(c.speed);
+    const auto t0 = std::chrono::steady_clock::now();
+    if (c.speed > 0) {
+        SleepMs(1500);
+        const std::vector<int64_t> shown = ShownSince(rig, from);
+        ASSERT_GE(shown.size(), 3u);
+        EXPECT_GE(shown.front(), at - 1000) << "jumped back to " << shown.front() << " from " << at;
+        EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+        const double moved = double(shown.back() - shown.front()) / 1000.0;
+        EXPECT_GE(moved, c.secondsPerSecond * 1.5 * 0.5) << "speed " << c.speed;
+        EXPECT_LE(moved, c.secondsPerSecond * 1.5 * 1.5 + 1) << "speed " << c.speed;
+        EXPECT_EQ(rig.listener.ends.load(), 0);
+    } else {
+        ASSERT_TRUE(WaitUntil([&] { return rig.listener.ends.load() > 0; }, 10000)) << "reverse never ended";
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        const std::vector<int64_t> shown = ShownSince(rig, from);
+        ASSERT_GE(shown.size(), 2u) << "reverse ended at once";
+        EXPECT_LE(shown.front(), at + 40);
+        EXPECT_GE(shown.front(), at - 2000);
+        EXPECT_TRUE(std::is_sorted(shown.rbegin(), shown.rend()));
+        EXPECT_LT(shown.back(), 1000) << "reverse stopped before the start";
+        // About the time the key-frame pacing needs to go back that far.
+        const double expected = double(at) / 1000.0 / c.secondsPerSecond;
+        EXPECT_GE(took, expected * 0.5) << "speed " << c.speed;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, SwitchedFromNormalPlay,
+                         ::testing::Values(SpeedCase{8, 8.0}, SpeedCase{16, 12.5}, SpeedCase{32, 25.0},
+                                           SpeedCase{-2, 2.0}, SpeedCase{-4, 4.0}, SpeedCase{-8, 8.0},
+                                           SpeedCase{-16, 12.5}, SpeedCase{-32, 25.0}),
+                         [](const auto& info) {
+                             const int s = info.param.speed;
+                             return (s < 0 ? "Back" : "Forward") + std::to_string(s < 0 ? -s : s);
+                         });
+
+// The same after a pause, after a seek, and on a row played a second time.
+TEST(EngineSpeeds, KeyFrameSpeedsStartWherePlaybackIsAfterPauseSeekAndReplay)
+{
+    TestRecording* r = SharedRecording("speeds60", EngineSpec(2, 60, false));
+    ASSERT_TRUE(r);
+    EngineRig rig;
+    // After a pause.
+    ASSERT_TRUE(rig.Play(r));
+    ASSERT_TRUE(PlayTo(rig, 3));
+    rig.engine.Pause();
+    const int64_t paused = rig.ShownMs();
+    size_t from = size_t(rig.sinks[0].Count());
+    rig.engine.SetSpeed(8);
+    rig.engine.Resume();
+    SleepMs(600);
+    std::vector<int64_t> shown = ShownSince(rig, from);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_GE(shown.front(), paused - 1000);
+    EXPECT_GT(shown.back(), paused + 1000);
+    // After a seek and some normal play.
+    rig.engine.SetSpeed(0);
+    rig.engine.SeekTo(30);
+    ASSERT_TRUE(PlayTo(rig, 32));
+    const int64_t at = rig.ShownMs();
+    from = size_t(rig.sinks[0].Count());
+    rig.engine.SetSpeed(-4);
+    SleepMs(800);
+    shown = ShownSince(rig, from);
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_LE(shown.back(), at - 1000);
+    EXPECT_GE(shown.back(), at - 6000);
+    rig.engine.Stop();
+    // A row played again at 8x (a positive speed survives Stop) starts from its start.
+    rig.engine.SetSpeed(0);
+    ASSERT_TRUE(rig.Play(r));
+    ASSERT_TRUE(PlayTo(rig, 3));
+    rig.engine.SetSpeed(8);
+    rig.engine.Stop();
+    EXPECT_EQ(rig.engine.speed(), 8);
+    const size_t first = size_t(rig.sinks[0].Count());
+    ASSERT_TRUE(rig.Play(r));
+    SleepMs(500);
+    shown = ShownSince(rig, first);
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_LT(shown.front(), 1000) << "the replayed row did not start from its start";
+    EXPECT_LT(shown[1], 2000) << "the replayed row skipped its first seconds";
+    EXPECT_GT(shown.back(), shown.front());
+}
+
+// An alarm row played backwards from normal play goes back to the alarm's start and ends there.
+TEST(EngineSpeeds, ReverseFromNormalPlayEndsAtTheAlarmStart)
+{
+    sample::Spec spec = EngineSpec(1, 20, false);
+    spec.alarms = {AlarmEntry{5000, 12000, 3, 0}};
+    TestRecording* r = SharedRecording("alarm-reverse", spec);
+    ASSERT_TRUE(r);
+    EngineRig rig;
+    const AlarmEntry range{5000, 12000, 3, 0};
+    ASSERT_TRUE(rig.Play(r, &range));
+    ASSERT_TRUE(PlayTo(rig, 8));
+    const int64_t at = rig.ShownMs();
+    const size_t from = size_t(rig.sinks[0].Count());
+    rig.engine.SetSpeed(-2);
+    ASSERT_TRUE(WaitUntil([&] { return rig.listener.ends.load() > 0; }, 10000)) << "reverse never ended";
+    const std::vector<int64_t> shown = ShownSince(rig, from);
+    ASSERT_GE(shown.size(), 2u) << "reverse ended at once";
+    EXPECT_LE(shown.front(), at + 40);
+    EXPECT_TRUE(std::is_sorted(shown.rbegin(), shown.rend()));
+    EXPECT_GE(shown.back(), 4000);
+    EXPECT_LT(shown.back(), 6000);
+}
+
+// Camera 1's file of a channel set does not open: the position follows the first pane that did.
+TEST(EngineSpeeds, PositionFollowsTheFirstPaneThatOpened)
+{
+    sample::Spec spec = EngineSpec(2, 12, false);
+    spec.version = 0x700;   // one file per camera
+    auto rec = MakeRecording(spec, "camera1-damaged", [](fixture::Recording& f) {
+        if (!f.channels.empty() && f.channels[0].number == 1)
+            f.truncateTo = 16;
+    });
+    ASSERT_TRUE(rec);
+    EngineRig rig;
+    ASSERT_TRUE(rig.Play(rec.get()));
+    ASSERT_FALSE(rig.engine.Channel(0).entry && rig.engine.Channel(0).Reader()) << "camera 1 opened";
+    ASSERT_TRUE(rig.engine.FirstReader());
+    ASSERT_TRUE(WaitUntil([&] { return rig.engine.GetPosition() >= 3; }, 10000)) << "the position stood still";
+    rig.engine.SeekTo(8);
+    EXPECT_GE(rig.engine.GetPosition(), 7);
+}
+
+// A file whose index is empty: key-frame speeds find their way second by second.
+TEST(EngineSpeeds, KeyFrameSpeedsOnAFileWithoutIndex)
+{
+    // Version 7 headers tell the length, which the search measures from.
+    sample::Spec spec = EngineSpec(1, 30, false);
+    spec.version = 0x700;
+    auto rec = MakeRecording(spec, "noindex", [](fixture::Recording& f) {
+        for (auto& c : f.channels)
+            c.index = std::vector<IndexEntry>{};
+    });
+    ASSERT_TRUE(rec);
+    ASSERT_FALSE(rec->target.recording->readers.at(0)->index.HasEntries());
+    EngineRig rig;
+    ASSERT_TRUE(rig.Play(rec.get()));
+    ASSERT_TRUE(PlayTo(rig, 3));
+    const int64_t at = rig.ShownMs();
+    size_t from = size_t(rig.sinks[0].Count());
+    rig.engine.SetSpeed(8);
+    SleepMs(1000);
+    std::vector<int64_t> shown = ShownSince(rig, from);
+    ASSERT_GE(shown.size(), 3u);
+    EXPECT_GE(shown.front(), at - 1000);
+    EXPECT_GT(shown.back(), at + 3000) << "8x did not move on";
+    const int64_t far = rig.ShownMs();
+    ASSERT_EQ(rig.listener.ends.load(), 0) << "8x ran to the end at " << far;
+    from = size_t(rig.sinks[0].Count());
+    rig.engine.SetSpeed(-8);
+    ASSERT_TRUE(WaitUntil([&] { return rig.listener.ends.load() > 0; }, 10000));
+    shown = ShownSince(rig, from);
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_LE(shown.front(), far + 40);
+    EXPECT_LT(shown.back(), 1500);
+}
+
+// Sound that ends half-way, or a channel that says it has sound and has none, still paces
+// playback at about one second per second.
+TEST(EngineSpeeds, SoundThatStopsStillPacesAtOneSecondPerSecond)
+{
+    struct Case { const char* name; int keepSoundMs; };
+    for (const Case c : {Case{"half", 4000}, Case{"none", 0}}) {
+        // Version 7 files say in their header whether there is sound.
+        sample::Spec spec = EngineSpec(1, 8, true);
+        spec.version = 0x700;
+        auto rec = MakeRecording(spec, std::string("soundstops-") + c.name,
+                                 [&](fixture::Recording& f) {
+                                     const uint64_t first = f.records.empty() ? 0 : f.records.front().time;
+                                     std::erase_if(f.records, [&](const fixture::Record& x) {
+                                         return x.kind == kKindAudio && x.time >= first + uint64_t(c.keepSoundMs);
+                                     });
+                                 });
+        ASSERT_TRUE(rec) << c.name;
+        ASSERT_TRUE(rec->target.recording->readers.at(0)->HasAudio()) << c.name;
+        EngineRig rig;
+        const auto t0 = std::chrono::steady_clock::now();
+        ASSERT_TRUE(rig.Play(rec.get())) << c.name;
+        ASSERT_TRUE(WaitUntil([&] { return rig.listener.ends.load() > 0; }, 20000)) << c.name << ": no end";
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        EXPECT_GE(took, 8.0 * 0.75) << c.name << ": raced";
+        EXPECT_LE(took, 8.0 * 1.6) << c.name << ": crawled";
+    }
+}
+
+// After a short backward seek every pane shows the new second within a frame or two, and no
+// pane runs ahead of the others.
+TEST(EngineSpeeds, PanesInStepRightAfterAShortBackwardSeek)
+{
+    TestRecording* r = SharedRecording("four30", EngineSpec(4, 30, false));
+    ASSERT_TRUE(r);
+    EngineRig rig;
+    ASSERT_TRUE(rig.Play(r));
+    for (int back : {1, 2, 3}) {
+        ASSERT_TRUE(PlayTo(rig, rig.engine.GetPosition() + 2));
+        const int target = std::max(0, int(rig.ShownMs() / 1000) - back);
+        rig.engine.SeekTo(target);
+        SleepMs(int(2 * kFrameMs) + 40);
+        int samples = 0, apart = 0;
+        for (int i = 0; i < 20; ++i) {
+            int64_t lo = INT64_MAX, hi = 0;
+            for (int c = 0; c < 4; ++c) {
+                const int64_t t = rig.ShownMs(c);
+                lo = std::min(lo, t);
+                hi = std::max(hi, t);
+            }
+            ++samples;
+            if (hi - lo > int64_t(2 * kFrameMs))
+                ++apart;
+            if (i == 0) {
+                EXPECT_LT(hi, int64_t(target + 1) * 1000 + 200) << "a pane is still at the old time after " << back;
+            }
+            SleepMs(50);
+        }
+        EXPECT_LE(apart, 2) << apart << " of " << samples << " samples with panes apart after seeking back " << back;
+    }
+}
+
+// While paused, a step shows the next picture of every pane, a step back the previous one
+// (decoded from the key frame before it), the picture the pane showed before at that time.
+TEST(EngineSpeeds, FrameStepsShowTheNeighbouringPictureInEveryPane)
+{
+    TestRecording* r = SharedRecording("four30", EngineSpec(4, 30, false));
+    ASSERT_TRUE(r);
+    EngineRig rig(true);
+    ASSERT_TRUE(rig.Play(r));
+    ASSERT_TRUE(PlayTo(rig, 2));
+    SleepMs(int(kFrameMs) * 7 + 10);   // somewhere inside a second, not on its key frame
+    rig.engine.Pause();
+    SleepMs(100);
+    EXPECT_FALSE(rig.engine.StepFrame(0));
+    const uint64_t paused = rig.sinks[0].LastTimestamp();
+    // Forward: each step one frame on, every pane at the same time.
+    for (int i = 1; i <= 3; ++i) {
+        ASSERT_TRUE(rig.engine.StepFrame(1));
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(rig.sinks[size_t(c)].LastTimestamp(), paused + uint64_t(i) * kFrameMs) << "pane " << c;
+    }
+    // Back: each step one frame back, the same picture as shown at that time before.
+    for (int i = 2; i >= -5; --i) {
+        ASSERT_TRUE(rig.engine.StepFrame(-1));
+        const uint64_t want = paused + uint64_t(int64_t(i) * int64_t(kFrameMs));
+        for (int c = 0; c < 4; ++c) {
+            CNullVideoSink& s = rig.sinks[size_t(c)];
+            ASSERT_EQ(s.LastTimestamp(), want) << "pane " << c << " step to " << i;
+            const std::vector<uint64_t> ts = s.Timestamps();
+            const std::vector<uint32_t> crc = s.Checksums();
+            ASSERT_EQ(ts.size(), crc.size());
+            const auto earlier = std::find(ts.begin(), ts.end(), want);
+            ASSERT_NE(earlier, ts.end() - 1) << "pane " << c << " never showed " << want << " before";
+            EXPECT_EQ(crc[size_t(earlier - ts.begin())], crc.back()) << "pane " << c << " picture at " << want;
+        }
+    }
+    // Playing on goes from the stepped picture.
+    const uint64_t stepped = rig.sinks[0].LastTimestamp();
+    rig.engine.Resume();
+    ASSERT_TRUE(WaitUntil([&] { return rig.sinks[0].Count() > 0 && rig.sinks[0].LastTimestamp() > stepped; }, 3000));
+    const std::vector<uint64_t> ts = rig.sinks[0].Timestamps();
+    const auto last = std::find(ts.rbegin(), ts.rend(), stepped);
+    ASSERT_NE(last, ts.rend());
+    ASSERT_NE(last, ts.rbegin());
+    EXPECT_EQ(*(last - 1), stepped + kFrameMs);
+}
