@@ -36,15 +36,10 @@ bool ValidDateTime(const GpsRecord& r)
     return r.day <= days && r.hour < 24 && r.minute < 60 && r.second < 60;
 }
 
-struct Source {
-    std::string path;
-    int64_t startTime;
-    int startSecondOfDay;
-};
-
 // Reads the fixes of one file whose place in the day lies within [from, to] seconds after the
 // recording's first picture (no limit when `to` is negative). Null `error`: failures are quiet.
-bool ReadFile(const std::string& path, int64_t fromSecond, int64_t toSecond, GpsTrack* track, std::string* error)
+bool ReadFile(const std::string& path, int64_t fromSecond, int64_t toSecond, GpsTrack* track, std::string* error,
+              int64_t recordingStart = 0, const std::atomic<bool>* stop = nullptr)
 {
     const char* className = nullptr;
     std::unique_ptr<CxFileReader> reader(CreateFileReader(0, path, 0, &className));
@@ -66,6 +61,8 @@ bool ReadFile(const std::string& path, int64_t fromSecond, int64_t toSecond, Gps
     CxMemUnit* unit = nullptr;
     while (reader->StepFrame(0, &unit, 0)) {
         std::unique_ptr<CxMemUnit> held(unit);
+        if (stop && stop->load(std::memory_order_relaxed))
+            break;
         if (!unit || unit->Head()->Kind() != kKindGps)
             continue;
         const uint64_t ts = unit->Head()->timestamp;
@@ -79,6 +76,7 @@ bool ReadFile(const std::string& path, int64_t fromSecond, int64_t toSecond, Gps
             continue;
         p.segment = segment;
         p.recordingMs = ms;
+        p.recordingStart = recordingStart;
         track->points.push_back(p);
     }
     std::stable_sort(track->points.begin() + std::ptrdiff_t(first), track->points.end(),
@@ -154,21 +152,34 @@ bool CollectFileTrack(const std::string& path, GpsTrack* track, std::string* err
     return ReadFile(path, 0, -1, track, error);
 }
 
-void CollectDayTrack(const CDayVideo& day, int fromSecond, int toSecond, GpsTrack* track)
+std::vector<TrackSource> DayTrackSources(const CDayVideo& day)
 {
-    std::vector<Source> sources;
+    std::vector<TrackSource> sources;
     for (const CDiskVideo* e : day.entries) {
         const std::string& path = e->isChannelSet ? (e->channelFiles.empty() ? e->filePath : e->channelFiles.front())
                                                   : e->filePath;
         if (!path.empty())
-            sources.push_back(Source{path, e->startTime, e->StartSecondOfDay()});
+            sources.push_back(TrackSource{path, e->startTime, e->StartSecondOfDay()});
     }
     std::stable_sort(sources.begin(), sources.end(),
-                     [](const Source& a, const Source& b) { return a.startTime < b.startTime; });
-    for (const Source& s : sources) {
+                     [](const TrackSource& a, const TrackSource& b) { return a.startTime < b.startTime; });
+    return sources;
+}
+
+void CollectSourcesTrack(const std::vector<TrackSource>& sources, int fromSecond, int toSecond, GpsTrack* track,
+                         const std::atomic<bool>* stop)
+{
+    for (const TrackSource& s : sources) {
+        if (stop && stop->load(std::memory_order_relaxed))
+            return;
         if (s.startSecondOfDay > toSecond)
             continue;
         ReadFile(s.path, std::max(0, fromSecond - s.startSecondOfDay), int64_t(toSecond) - s.startSecondOfDay, track,
-                 nullptr);
+                 nullptr, s.startTime, stop);
     }
+}
+
+void CollectDayTrack(const CDayVideo& day, int fromSecond, int toSecond, GpsTrack* track)
+{
+    CollectSourcesTrack(DayTrackSources(day), fromSecond, toSecond, track);
 }

@@ -4,6 +4,7 @@
 // its own, so a recording that is playing is not disturbed.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -24,6 +25,7 @@ struct TrackPoint {
     double heading = 0;     // degrees clockwise from north, as recorded
     int segment = 0;        // which recording of the track the fix comes from (0, 1, ...)
     int64_t recordingMs = 0;  // where in its recording: ms after the recording's first picture
+    int64_t recordingStart = 0;  // its recording's startTime (day tracks; 0 for a single file)
 };
 
 struct GpsTrack {
@@ -49,6 +51,20 @@ bool ReaderConvertsGps(const char* className);
 // Appends every fix of one recording file (read through its first channel) as a new segment.
 // False, with `error` set, when no reader opens the file; a damaged tail ends the file's fixes.
 bool CollectFileTrack(const std::string& path, GpsTrack* track, std::string* error);
+
+// Where the fixes of one recording of a day are read: its first file and its place in the day.
+struct TrackSource {
+    std::string path;
+    int64_t startTime = 0;
+    int startSecondOfDay = 0;
+};
+// The sources of the day's recordings in start order. Plain values: a worker thread may read
+// them while the window replaces the day.
+std::vector<TrackSource> DayTrackSources(const CDayVideo& day);
+// CollectDayTrack over sources taken beforehand. `stop`, when given, ends the reading early
+// (the track then holds what was read so far).
+void CollectSourcesTrack(const std::vector<TrackSource>& sources, int fromSecond, int toSecond, GpsTrack* track,
+                         const std::atomic<bool>* stop = nullptr);
 
 // Appends the fixes of the day's recordings whose place in the day (recording start + offset)
 // lies within [fromSecond, toSecond] (seconds of day, both ends included), one segment per
