@@ -2,10 +2,13 @@
 // pictures each pane shows (their time stamps) after switching speed from normal play,
 // pacing when the sound ends, panes in step after a short seek, frame steps each way.
 #include "EngineRig.h"
+#include "MediaSynth.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 
 namespace {
 constexpr uint64_t kFrameMs = 40;
@@ -313,4 +316,49 @@ TEST(EngineSpeeds, FrameStepsShowTheNeighbouringPictureInEveryPane)
     ASSERT_NE(last, ts.rend());
     ASSERT_NE(last, ts.rbegin());
     EXPECT_EQ(*(last - 1), stepped + kFrameMs);
+}
+
+namespace {
+// Reads the frame number the test clips carry in their top rows from every picture shown.
+class FrameNumberSink : public CNullVideoSink {
+public:
+    void ShowPicture(const YuvPlanes& picture, uint64_t timestamp) override
+    {
+        m_number = media::ReadFrameNumber(picture.y, picture.strideY, picture.width, picture.height);
+        CNullVideoSink::ShowPicture(picture, timestamp);
+    }
+    int Number() const { return m_number.load(); }
+
+private:
+    std::atomic<int> m_number{-1};
+};
+} // namespace
+
+// A step each way shows the neighbouring coded frame in every pane, by the number coded in it.
+TEST(EngineSpeeds, FrameStepsShowTheNeighbouringCodedFrame)
+{
+    TestRecording* r = SharedRecording("four30", EngineSpec(4, 30, false));
+    ASSERT_TRUE(r);
+    EngineRig rig;
+    std::array<FrameNumberSink, 4> numbered;
+    for (int c = 0; c < 4; ++c)
+        rig.engine.SetSink(c, &numbered[size_t(c)]);
+    ASSERT_TRUE(rig.Play(r));
+    ASSERT_TRUE(WaitUntil([&] { return numbered[0].Number() > 60; }, 10000));
+    rig.engine.Pause();
+    SleepMs(100);
+    ASSERT_TRUE(rig.engine.StepFrame(1));   // every pane at the master's picture
+    std::array<int, 4> before{};
+    for (int c = 0; c < 4; ++c) {
+        before[size_t(c)] = numbered[size_t(c)].Number();
+        ASSERT_GE(before[size_t(c)], 0) << "pane " << c << " shows no readable frame number";
+    }
+    struct Step { int direction; int expected; };
+    for (const Step s : {Step{1, 1}, Step{1, 2}, Step{-1, 1}, Step{-1, 0}, Step{-1, -1}, Step{-1, -2}}) {
+        ASSERT_TRUE(rig.engine.StepFrame(s.direction));
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(numbered[size_t(c)].Number(), before[size_t(c)] + s.expected)
+                << "pane " << c << " after a step " << s.direction;
+    }
+    rig.engine.Stop();
 }
