@@ -17,6 +17,9 @@ struct LangKey {
     X(MainTypeAlarm, "FORM_MAIN", "TYPE_ALARM", "Alarm")                                        \
     /* main window */                                                                           \
     X(MainCaptureFail, "FORM_MAIN", "MESSAGE_CAPTUREFAIL", "Capture failed!")                    \
+    X(MainCaptureNoPicture, "FORM_MAIN", "MESSAGE_NOPICTURE", "There is no picture to capture yet.") \
+    X(MainStepBackTip, "FORM_MAIN", "TIP_STEPBACK", "Previous frame (,)")                        \
+    X(MainStepForwardTip, "FORM_MAIN", "TIP_STEPFORWARD", "Next frame (.)")                      \
     X(MainMenuConvert, "FORM_MAIN", "MENU_CONVERT", "Convert")                                  \
     X(MainMenuOption, "FORM_MAIN", "MENU_OPTION", "Option")                                     \
     X(MainMenuAbout, "FORM_MAIN", "MENU_ABOUT", "About")                                        \

@@ -8,7 +8,9 @@
 #include "DlgWait.h"
 #include "LangTexts.h"
 #include "MainDialogs.h"
+#include "MainWindowMedia.h"
 #include "MainWindowRules.h"
+#include "MprisService.h"
 #include "PostMessage.h"
 #include "Skins.h"
 #include "ui_mainwindow.h"
@@ -113,12 +115,28 @@ void CMainWindow::OnInit()
     m_memoryTimer = startTimer(kMemoryPeriodMs);
     ShowSpeed();
     UpdateEnabledControls();
+    RegisterMediaService();
+}
+
+void CMainWindow::RegisterMediaService()
+{
+    // Desktops and media keys drive the player through the session bus; without one (or with
+    // the name taken by another Vidorra) the window works as before.
+    m_media = std::make_unique<CMainWindowMedia>(*this);
+    auto* service = new CMprisService(*m_media, this);
+    if (!service->Register()) {
+        delete service;
+        return;
+    }
+    m_mpris = service;
+    connect(m_video, &CVideoGroup::playbackChanged, m_mpris, &CMprisService::Refresh);
 }
 
 void CMainWindow::UpdateEnabledControls()
 {
     const bool rows = m_allAdapter && m_allAdapter->RowCount() > 0;
-    for (QWidget* w : {btn_play, btn_pause, btn_prev, btn_next, btn_goback, btn_normal, btn_forward})
+    for (QWidget* w : {btn_play, btn_pause, btn_prev, btn_next, btn_goback, btn_normal, btn_forward, btn_stepback,
+                       btn_stepforward})
         w->setEnabled(rows);
     btn_selectday->setEnabled(!days.empty());
 }
@@ -156,10 +174,14 @@ void CMainWindow::FindControls()
     btn_goback = ui->btn_goback;
     btn_normal = ui->btn_normal;
     btn_forward = ui->btn_forward;
+    btn_stepback = ui->btn_stepback;
+    btn_stepforward = ui->btn_stepforward;
 
     btn_normal->setText(QStringLiteral("0"));
     btn_goback->setText(QStringLiteral("<<"));
     btn_forward->setText(QStringLiteral(">>"));
+    btn_stepback->setText(QStringLiteral("<|"));
+    btn_stepforward->setText(QStringLiteral("|>"));
     currentList = list_allfiles;
 
     m_allAdapter = std::make_unique<CVListExAdapter>(ListKind::Recordings, this);
@@ -210,6 +232,8 @@ void CMainWindow::ApplyLanguageTexts()
     m_fixAdapter->setHeaderData(2, Qt::Horizontal, GetLangText(Lang::MainTitleState));
     text_sound->setText(GetLangText(Lang::MainSound));
     text_speed->setText(GetLangText(Lang::MainSpeed));
+    btn_stepback->setToolTip(GetLangText(Lang::MainStepBackTip));
+    btn_stepforward->setToolTip(GetLangText(Lang::MainStepForwardTip));
     list_allfiles->SetEmptyText(GetLangText(Lang::MainEmptyHint));
     FitTexts();
 }
@@ -276,11 +300,9 @@ void CMainWindow::ConnectControls()
     connect(btn_menu, &QPushButton::clicked, this, [this] { ShowOptionMenu(); });
     connect(btn_goback, &QPushButton::clicked, this, [this] { OnSlower(); });
     connect(btn_forward, &QPushButton::clicked, this, [this] { OnFaster(); });
-    connect(btn_normal, &QPushButton::clicked, this, [this] {
-        if (m_video->openDay())
-            m_video->SetSpeed(0);
-        ShowSpeed();
-    });
+    connect(btn_normal, &QPushButton::clicked, this, [this] { OnNormalSpeed(); });
+    connect(btn_stepback, &QPushButton::clicked, this, [this] { OnStepFrame(-1); });
+    connect(btn_stepforward, &QPushButton::clicked, this, [this] { OnStepFrame(1); });
     // Only the user's own moves seek; the position timer sets the value without this signal.
     connect(slider_main, &QSlider::sliderReleased, this, [this] { OnSliderMoved(slider_main->value()); });
     connect(slider_main, &QSlider::sliderMoved, this, [this](int v) { ShowElapsed(v); });
@@ -368,6 +390,15 @@ bool CMainWindow::OnKey(int key, bool keypad)
         break;
     case KeyAction::Slower:
         OnSlower();
+        break;
+    case KeyAction::NormalSpeed:
+        OnNormalSpeed();
+        break;
+    case KeyAction::StepForward:
+        OnStepFrame(1);
+        break;
+    case KeyAction::StepBack:
+        OnStepFrame(-1);
         break;
     case KeyAction::PlayPause:
         if (m_video->state() == CVideoGroup::Paused)
@@ -570,6 +601,9 @@ void CMainWindow::CloseMain()
         m_memoryTimer = 0;
     }
     StopWorkers();
+    // Nothing is asked of the window over the bus once it closes.
+    delete m_mpris;
+    m_mpris = nullptr;
     hide();
     QCoreApplication::quit();
 }

@@ -29,6 +29,8 @@
 
 class CDlgWait;
 class CImageButton;
+class CMainWindowMedia;
+class CMprisService;
 class CMapIECtrl;
 class CVideoGroup;
 class CVideoPort;
@@ -58,6 +60,9 @@ constexpr int kCmdListExportGps = 1002;
 
 class CMainWindow : public QWidget, public IVListExChanged {
     Q_OBJECT
+    // The bus interface presses the same buttons (MainWindowMedia.cpp).
+    friend class CMainWindowMedia;
+
 public:
     explicit CMainWindow(QWidget* parent = nullptr);
     ~CMainWindow() override;
@@ -74,6 +79,10 @@ public:
     void OnNext();
     void OnFaster();
     void OnSlower();
+    // Normal speed; while idle it is the speed the next row starts at.
+    void OnNormalSpeed();
+    // One picture on (+1) or back (-1) in every pane; playback pauses first.
+    void OnStepFrame(int direction);
     void ShowSpeed();
     void OnCapture();
     void SetFullScreen(bool on);
@@ -118,6 +127,8 @@ public:
     void SetMenusDetached(bool on) { m_menusDetached = on; }
     // Capture: the save dialog is replaced by this path when set (tests).
     void SetCapturePathForTest(const QString& path) { m_capturePathForTest = path; }
+    // The media-player interface on the session bus; null when there is no bus.
+    CMprisService* MediaService() const { return m_mpris; }
 
 protected:
     bool event(QEvent* e) override;
@@ -136,6 +147,7 @@ private:
     void LoadMapPage();
     void ShowVersionTitle();
     void ConnectControls();
+    void RegisterMediaService();
     // The key table; true when the key goes no further.
     bool OnKey(int key, bool keypad);
     void SetupTimeDisplay(CDiskVideo* recording);
@@ -209,6 +221,8 @@ private:
     CImageButton* btn_goback = nullptr;
     CImageButton* btn_normal = nullptr;
     CImageButton* btn_forward = nullptr;
+    CImageButton* btn_stepback = nullptr;
+    CImageButton* btn_stepforward = nullptr;
 
     CVListViewEx* currentList = nullptr;
     std::unique_ptr<CVListExAdapter> m_allAdapter, m_alarmAdapter, m_fixAdapter;
@@ -252,4 +266,7 @@ private:
     QPointer<QMenu> m_lastMenu;
     bool m_menusDetached = false;
     QString m_capturePathForTest;
+
+    std::unique_ptr<CMainWindowMedia> m_media;
+    CMprisService* m_mpris = nullptr;
 };

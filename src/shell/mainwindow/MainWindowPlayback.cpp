@@ -14,6 +14,7 @@
 #include "ImageTags.h"
 #include "LangTexts.h"
 #include "MainWindowRules.h"
+#include "MprisService.h"
 #include "PlaybackMaths.h"
 #include "Skins.h"
 #include "ui_mainwindow.h"
@@ -221,6 +222,8 @@ void CMainWindow::OnSliderMoved(int position)
     m_video->SeekTo(position);
     StartPositionTimer();
     ShowElapsed(position);
+    if (m_mpris)
+        m_mpris->NotifySeeked();
 }
 
 void CMainWindow::StartPositionTimer()
@@ -241,7 +244,8 @@ void CMainWindow::KillPositionTimer()
 
 int CMainWindow::ShownSpeed() const
 {
-    return m_video->openDay() ? m_video->speed() : 0;
+    // The speed in force: while idle, the one the next row starts at (a fast speed outlives Stop).
+    return m_video->speed();
 }
 
 void CMainWindow::OnFaster()
@@ -256,6 +260,25 @@ void CMainWindow::OnSlower()
     ShowSpeed();
 }
 
+void CMainWindow::OnNormalSpeed()
+{
+    m_video->SetSpeed(0);
+    ShowSpeed();
+}
+
+void CMainWindow::OnStepFrame(int direction)
+{
+    if (m_video->state() == CVideoGroup::Idle)
+        return;
+    OnPause();
+    if (!m_video->StepFrame(direction))
+        return;
+    const int position = m_video->GetPosition();
+    const QSignalBlocker block(slider_main);
+    slider_main->setValue(position);
+    ShowElapsed(position);
+}
+
 void CMainWindow::ShowSpeed()
 {
     const SpeedLabel label = SpeedLabelFor(ShownSpeed());
@@ -268,6 +291,11 @@ void CMainWindow::ShowSpeed()
 void CMainWindow::OnCapture()
 {
     CVideoPort* port = m_video->currentPort();
+    // Nothing decoded yet: a capture would be a black picture.
+    if (port && !m_video->CurrentHasPicture()) {
+        QMessageBox::information(this, QStringLiteral("Vidorra"), GetLangText(Lang::MainCaptureNoPicture));
+        return;
+    }
     const QString temp = QDir(QDir::tempPath()).filePath(QStringLiteral("capture.bmp"));
     if (!port || !port->draw || !port->draw->SaveSnapshot(temp.toStdString())) {
         QFile::remove(temp);

@@ -117,13 +117,19 @@ bool NeedsDetails(uint32_t durationSec)
     return !CDiskVideo::DurationKnown(durationSec);
 }
 
-KeyCommand KeyCommandFor(int qtKey, bool keypad)
+KeyCommand KeyCommandFor(int qtKey, bool /*keypad*/)
 {
     switch (qtKey) {
     case Qt::Key_Plus:
-        return keypad ? KeyCommand{KeyAction::Faster, -1, false} : KeyCommand{};
+        return {KeyAction::Faster, -1, false};
     case Qt::Key_Minus:
-        return keypad ? KeyCommand{KeyAction::Slower, -1, false} : KeyCommand{};
+        return {KeyAction::Slower, -1, false};
+    case Qt::Key_Equal:
+        return {KeyAction::NormalSpeed, -1, false};
+    case Qt::Key_Period:
+        return {KeyAction::StepForward, -1, false};
+    case Qt::Key_Comma:
+        return {KeyAction::StepBack, -1, false};
     case Qt::Key_Space:
         return {KeyAction::PlayPause, -1, false};
     case Qt::Key_Up:

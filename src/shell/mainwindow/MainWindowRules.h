@@ -53,11 +53,12 @@ int DayIndexForMenuId(int id, int dayCount);
 bool NeedsDetails(uint32_t durationSec);
 
 // What a key does in the main window (the message filter's table).
-enum class KeyAction { None, Faster, Slower, PlayPause, Prev, Next, MaximizePort };
+enum class KeyAction { None, Faster, Slower, NormalSpeed, StepForward, StepBack, PlayPause, Prev, Next, MaximizePort };
 struct KeyCommand {
     KeyAction action = KeyAction::None;
     int port = -1;          // MaximizePort: index in the group's panes
     bool consumed = false;  // the key goes no further
 };
-// `qtKey` is a Qt::Key; `keypad` tells the numeric pad's + and - from the others.
+// `qtKey` is a Qt::Key; `keypad` tells the numeric pad's keys from the others, which act alike: + and - work on
+// both (laptops have no numeric pad); = is normal speed, . and , a frame on and back.
 KeyCommand KeyCommandFor(int qtKey, bool keypad);

@@ -75,7 +75,9 @@ TEST(MainWindowRules, KeyTable)
     };
     const Case cases[] = {
         {Qt::Key_Plus, true, KeyAction::Faster, -1, false},  {Qt::Key_Minus, true, KeyAction::Slower, -1, false},
-        {Qt::Key_Plus, false, KeyAction::None, -1, false},    {Qt::Key_Space, false, KeyAction::PlayPause, -1, false},
+        {Qt::Key_Plus, false, KeyAction::Faster, -1, false},  {Qt::Key_Minus, false, KeyAction::Slower, -1, false},
+        {Qt::Key_Equal, false, KeyAction::NormalSpeed, -1, false}, {Qt::Key_Period, false, KeyAction::StepForward, -1, false},
+        {Qt::Key_Comma, false, KeyAction::StepBack, -1, false}, {Qt::Key_Space, false, KeyAction::PlayPause, -1, false},
         {Qt::Key_Up, false, KeyAction::Prev, -1, true},       {Qt::Key_Down, false, KeyAction::Next, -1, true},
         {Qt::Key_1, false, KeyAction::MaximizePort, 1, false}, {Qt::Key_4, false, KeyAction::MaximizePort, 4, false},
         {Qt::Key_5, false, KeyAction::MaximizePort, 0, false}, {Qt::Key_6, false, KeyAction::None, -1, false},
