@@ -46,3 +46,5 @@ public:
 int SpeedForRate(double rate);
 // The rate a speed stands for: 0 (normal) is 1.0, any other speed its own value.
 double RateForSpeed(int speed);
+// "Playing", "Paused" or "Stopped", as the bus says it.
+QString StatusText(CMediaControls::Status status);

@@ -25,11 +25,7 @@ CMprisPlayerAdaptor::CMprisPlayerAdaptor(QObject* object, CMprisService& service
 
 QString CMprisPlayerAdaptor::PlaybackStatus() const
 {
-    switch (m_service.Controls().PlaybackStatus()) {
-    case CMediaControls::Status::Playing: return QStringLiteral("Playing");
-    case CMediaControls::Status::Paused: return QStringLiteral("Paused");
-    default: return QStringLiteral("Stopped");
-    }
+    return StatusText(m_service.Controls().PlaybackStatus());
 }
 
 double CMprisPlayerAdaptor::Rate() const

@@ -31,7 +31,8 @@ public:
     bool HasTrackList() const { return false; }
     QString Identity() const { return QStringLiteral("Vidorra"); }
     QString DesktopEntry() const { return QStringLiteral("vidorra"); }
-    QStringList SupportedUriSchemes() const { return {QStringLiteral("file")}; }
+    // Nothing is opened from the bus (OpenUri does nothing), so no scheme is offered.
+    QStringList SupportedUriSchemes() const { return {}; }
     QStringList SupportedMimeTypes() const { return {}; }
 
 public slots:

@@ -15,6 +15,7 @@ const QString kObjectPath = QStringLiteral("/org/mpris/MediaPlayer2");
 const QString kPlayerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
 // How often the bus is told of changes made by the window's own controls.
 constexpr int kRefreshMs = 250;
+} // namespace
 
 QString StatusText(CMediaControls::Status s)
 {
@@ -24,7 +25,6 @@ QString StatusText(CMediaControls::Status s)
     default: return QStringLiteral("Stopped");
     }
 }
-} // namespace
 
 int SpeedForRate(double rate)
 {
