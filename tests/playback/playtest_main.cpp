@@ -5,6 +5,9 @@
 // --quit-after SECONDS ends the program after that long; the end of the recording ends it too.
 // --stats prints, when the program ends, its CPU use, peak resident memory and how far the
 // slowest pane's time stamp lagged the master's on average (sampled every 100 ms).
+// --speed N plays at that step of the speed ladder from --from SECONDS (default 0), going round
+// the recording (back to its start, or for backward speeds to its end) instead of ending; --stats
+// then adds the position rate reached: seconds of recording per second, signed.
 #include "CVideoGroup.h"
 #include "CVideoPort.h"
 #include "DiskVideo.h"
@@ -58,6 +61,31 @@ struct LagStats {
     }
 };
 
+// How fast the shown position moves: recording time per real time over 100 ms samples,
+// leaving out the samples in which the bench wrapped round the recording.
+struct RateStats {
+    double moved = 0;   // recording seconds
+    double took = 0;    // real seconds
+    int64_t lastMs = -1;
+    int settle = 0;     // samples still left out after a wrap
+    std::chrono::steady_clock::time_point lastAt;
+    void Sample(CVideoGroup* g, bool wrapped)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        const int64_t ms = g->PositionMs();
+        if (wrapped)
+            settle = 2;
+        else if (settle > 0)
+            --settle;
+        else if (lastMs >= 0 && g->state() == CVideoGroup::Playing) {
+            moved += double(ms - lastMs) / 1000.0;
+            took += std::chrono::duration<double>(now - lastAt).count();
+        }
+        lastMs = ms;
+        lastAt = now;
+    }
+};
+
 long PeakResidentKb()
 {
     std::ifstream f("/proc/self/status");
@@ -68,7 +96,7 @@ long PeakResidentKb()
     return 0;
 }
 
-void PrintStats(const LagStats& lag, std::chrono::steady_clock::time_point start)
+void PrintStats(const LagStats& lag, const RateStats& rate, std::chrono::steady_clock::time_point start)
 {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
@@ -78,6 +106,7 @@ void PrintStats(const LagStats& lag, std::chrono::steady_clock::time_point start
     std::printf("stats rss_mb %.1f\n", double(PeakResidentKb()) / 1024.0);
     std::printf("stats lag_mean_ms %.1f\n", lag.samples ? lag.sum / double(lag.samples) : 0.0);
     std::printf("stats lag_worst_ms %.1f\n", lag.worst);
+    std::printf("stats position_rate %.2f\n", rate.took > 0 ? rate.moved / rate.took : 0.0);
     std::fflush(stdout);
 }
 
@@ -155,17 +184,23 @@ int main(int argc, char** argv)
     std::string path;
     int quitAfter = 0;
     bool stats = false;
+    int speed = 0;
+    int from = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--stats")
             stats = true;
+        else if (a == "--speed" && i + 1 < argc)
+            speed = std::atoi(argv[++i]);
+        else if (a == "--from" && i + 1 < argc)
+            from = std::atoi(argv[++i]);
         else if (a == "--quit-after" && i + 1 < argc)
             quitAfter = std::atoi(argv[++i]);
         else
             path = a;
     }
     if (path.empty()) {
-        std::fprintf(stderr, "usage: vidorra-playtest FILE|FOLDER [--quit-after SECONDS] [--stats]\n");
+        std::fprintf(stderr, "usage: vidorra-playtest FILE|FOLDER [--quit-after SECONDS] [--stats] [--speed N [--from SECONDS]]\n");
         return 2;
     }
     // The recording first: a wrong path is reported without needing a display.
@@ -180,17 +215,37 @@ int main(int argc, char** argv)
     InitPlaybackSdl();
     int rc = 0;
     LagStats lag;
+    RateStats rate;
     const auto start = std::chrono::steady_clock::now();
     {
         PlayWindow w(target.day, target.recording);
+        const int length = int(target.recording->durationSec);
         QTimer sampler;
-        if (stats) {
-            QObject::connect(&sampler, &QTimer::timeout, [&] { lag.Sample(w.group); });
+        if (stats || speed != 0) {
+            QObject::connect(&sampler, &QTimer::timeout, [&] {
+                lag.Sample(w.group);
+                // Round the recording instead of ending, a few seconds before either end.
+                bool wrapped = false;
+                const int at = w.group->GetPosition();
+                if (speed > 0 && length > 6 && at >= length - 3) {
+                    w.group->SeekTo(1);
+                    wrapped = true;
+                } else if (speed < 0 && length > 6 && at <= 2) {
+                    w.group->SeekTo(length - 2);
+                    wrapped = true;
+                }
+                rate.Sample(w.group, wrapped);
+            });
             sampler.start(100);
         }
         w.show();
         if (!w.Play())
             rc = 1;
+        if (rc == 0 && (from > 0 || speed != 0)) {
+            if (from > 0)
+                w.group->SeekTo(from);
+            w.group->SetSpeed(speed);
+        }
         if (quitAfter > 0)
             QTimer::singleShot(quitAfter * 1000, &app, [&w] {
                 std::printf("quit at %d s\n", w.group->GetPosition());
@@ -203,7 +258,7 @@ int main(int argc, char** argv)
         w.group->Stop();
     }
     if (stats)
-        PrintStats(lag, start);
+        PrintStats(lag, rate, start);
     DeleteCatalogue(catalogue);
     SDL_Quit();
     return rc;
