@@ -17,8 +17,8 @@ public:
     CMprisService(CMediaControls& controls, QObject* parent = nullptr);
     ~CMprisService() override;
 
-    // Registers the name and the object; false (nothing registered) without a session bus or
-    // when the name is taken.
+    // Registers the name and the object; false (nothing registered) without a running session
+    // bus or when the name is taken.
     bool Register();
     bool IsRegistered() const { return m_registered; }
 
