@@ -33,6 +33,7 @@ bool PlayTo(EngineRig& rig, int second)
 struct SpeedCase {
     int speed;
     double secondsPerSecond;   // what the key-frame pacing gives: one key frame (a second) per wait
+    bool sound = false;        // normal play paced by the sound output before the switch
 };
 
 class SwitchedFromNormalPlay : public ::testing::TestWithParam<SpeedCase> {};
@@ -43,10 +44,12 @@ class SwitchedFromNormalPlay : public ::testing::TestWithParam<SpeedCase> {};
 TEST_P(SwitchedFromNormalPlay, GoesOnFromTheCurrentSecond)
 {
     const SpeedCase c = GetParam();
-    TestRecording* r = SharedRecording("speeds60", EngineSpec(2, 60, false));
+    TestRecording* r = c.sound ? SharedRecording("speeds60-sound", EngineSpec(2, 60, true))
+                               : SharedRecording("speeds60", EngineSpec(2, 60, false));
     ASSERT_TRUE(r);
     EngineRig rig;
     ASSERT_TRUE(rig.Play(r));
+    ASSERT_EQ(rig.engine.SoundInUse(), c.sound);
     ASSERT_TRUE(PlayTo(rig, 4));
     const int64_t at = rig.ShownMs();
     const size_t from = size_t(rig.sinks[0].Count());
@@ -80,10 +83,12 @@ TEST_P(SwitchedFromNormalPlay, GoesOnFromTheCurrentSecond)
 INSTANTIATE_TEST_SUITE_P(Speeds, SwitchedFromNormalPlay,
                          ::testing::Values(SpeedCase{8, 8.0}, SpeedCase{16, 12.5}, SpeedCase{32, 25.0},
                                            SpeedCase{-2, 2.0}, SpeedCase{-4, 4.0}, SpeedCase{-8, 8.0},
-                                           SpeedCase{-16, 12.5}, SpeedCase{-32, 25.0}),
+                                           SpeedCase{-16, 12.5}, SpeedCase{-32, 25.0}, SpeedCase{8, 8.0, true},
+                                           SpeedCase{-2, 2.0, true}, SpeedCase{-8, 8.0, true}),
                          [](const auto& info) {
                              const int s = info.param.speed;
-                             return (s < 0 ? "Back" : "Forward") + std::to_string(s < 0 ? -s : s);
+                             return (s < 0 ? "Back" : "Forward") + std::to_string(s < 0 ? -s : s) +
+                                    (info.param.sound ? "AfterSound" : "");
                          });
 
 // The same after a pause, after a seek, and on a row played a second time.
