@@ -1,5 +1,7 @@
 #include "MapScript.h"
 
+#include "TrackFormats.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -18,21 +20,6 @@ bool SameVehicle(const ScriptCall& a, const ScriptCall& b)
 }
 } // namespace
 } // namespace mapscript
-
-std::string FixedText(double value, int decimals)
-{
-    if (!std::isfinite(value))
-        return "0";
-    char buffer[400];  // the longest double in fixed notation has 309 digits before the point
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    if (r.ec != std::errc())
-        return "0";
-    std::string s(buffer, r.ptr);
-    // A value that rounds to zero is written without a sign.
-    if (!s.empty() && s[0] == '-' && s.find_first_not_of("-0.") == std::string::npos)
-        s.erase(0, 1);
-    return s;
-}
 
 ScriptCall UpdateVehicleCall(const std::string& id, double longitude, double latitude, float direction,
                              float speed)

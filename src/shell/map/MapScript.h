@@ -30,9 +30,6 @@ ScriptCall UpdateVehicleCall(const std::string& id, double longitude, double lat
 ScriptCall CenterCall();
 ScriptCall SelectVehicleCall(const std::string& id);
 
-// A number in fixed notation with `decimals` digits after a '.', as printf's "%.Nf" in the C locale.
-std::string FixedText(double value, int decimals);
-
 // True for names a page can define as a plain function: letters, digits, '_' and '$', not
 // starting with a digit. Other names are never called.
 bool IsScriptName(const std::string& name);

@@ -3,6 +3,7 @@
 #include "GpsConvert.h"
 #include "GpsSnapshot.h"
 #include "MapScript.h"
+#include "TrackFormats.h"
 
 #include <gtest/gtest.h>
 

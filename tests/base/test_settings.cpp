@@ -178,7 +178,7 @@ TEST(ModuleDir, IsTheFolderOfTheRunningProgram)
 {
     const QString dir = GetModuleDir();
     ASSERT_TRUE(dir.endsWith('/'));
-    EXPECT_TRUE(QFile::exists(dir + QStringLiteral("test_shellcore")));
+    EXPECT_TRUE(QFile::exists(dir + QStringLiteral("test_base")));
 }
 
 } // namespace

@@ -26,5 +26,6 @@ std::string XmlText(const std::string& bytes);
 // Text that may be any bytes as plain UTF-8 for labels: invalid UTF-8 becomes U+FFFD and control
 // characters are dropped.
 std::string PlainText(const std::string& bytes);
-// A number with `decimals` places in the C locale's form (one definition, with the map's scripts).
+// A number in fixed notation with `decimals` digits after a '.', as printf's "%.Nf" in the C
+// locale (the map's scripts and the subtitles use it too).
 std::string FixedText(double value, int decimals);
