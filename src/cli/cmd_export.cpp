@@ -9,8 +9,7 @@
 #include "Json.h"
 #include "Progress.h"
 
-#include "Catalogue.h"
-#include "DiskSearch.h"
+#include "CatalogueLoad.h"
 #include "ExportJob.h"
 #include "MosaicExport.h"
 
@@ -146,31 +145,24 @@ int CmdExport(const ExportOptions& options)
         return 2;
     }
 
-    SearchParams params;
-    params.folder = options.folder;
-    params.allTime = true;
-    Catalogue catalogue;
-    {
-        CDiskSearch search(params, catalogue);
-        search.Search(params.folder);
-    }
-    CDayVideo* found = FindDay(catalogue, day);
+    CatalogueRequest request;
+    request.search.folder = options.folder;
+    request.search.allTime = true;
+    const OwnedCatalogue catalogue = LoadCatalogue(request);
+    CDayVideo* found = catalogue.Find(day);
     if (!found) {
-        std::fprintf(stderr, "vidorra-cli export: no recordings of %s in '%s'\n", date.c_str(), params.folder.c_str());
-        DeleteCatalogue(catalogue);
+        std::fprintf(stderr, "vidorra-cli export: no recordings of %s in '%s'\n", date.c_str(),
+                     request.search.folder.c_str());
         return 1;
     }
-    found->SortEntries();
     // The channel count of a recording comes with its details, as the main window loads them.
-    for (CDiskVideo* e : found->entries)
-        e->LoadDetails();
+    LoadDayDetails(*found);
 
     std::vector<std::string> names;
     for (int r = 0; r < found->MaxChannelCount(); ++r)
         names.push_back(ExportNameFor(ExportFileName(day, start, r), format));
     if (names.empty()) {
         std::fprintf(stderr, "vidorra-cli export: no recording of %s could be opened\n", date.c_str());
-        DeleteCatalogue(catalogue);
         return 1;
     }
     if (options.mosaic)
@@ -191,6 +183,5 @@ int CmdExport(const ExportOptions& options)
             result = listener.Failed() ? 1 : 0;
         }
     }
-    DeleteCatalogue(catalogue);
     return result;
 }

@@ -9,8 +9,7 @@
 #include "OutputFile.h"
 #include "SearchProgress.h"
 
-#include "Catalogue.h"
-#include "DiskSearch.h"
+#include "CatalogueLoad.h"
 #include "GpsTrack.h"
 #include "TrackFormats.h"
 
@@ -24,29 +23,26 @@ constexpr int kLastSecondOfDay = 24 * 3600 - 1;
 // 1 (with a message) when the folder holds no recording of that day.
 int CollectFolder(const std::string& folder, bool oneDay, PackedDate date, int from, int to, GpsTrack* track)
 {
-    SearchParams params;
-    params.folder = folder;
-    params.allTime = true;
     CProgress progress("gps");
-    Catalogue catalogue;
+    CatalogueRequest request;
+    request.search.folder = folder;
+    request.search.allTime = true;
+    OwnedCatalogue catalogue;
     {
         CSearchBar bar(progress, "gps");
-        CDiskSearch search(params, catalogue, &bar);
-        search.Search(params.folder);
+        request.progress = &bar;
+        catalogue = LoadCatalogue(request);
     }
-    SortDays(catalogue);
     int days = 0;
     for (size_t i = 0; i < catalogue.size(); ++i) {
         CDayVideo* day = catalogue[i];
         if (oneDay && day->date != date)
             continue;
         progress.Update(double(i) / double(catalogue.size()), "gps: " + day->DateText());
-        day->SortEntries();
         CollectDayTrack(*day, from, to, track);
         ++days;
     }
     progress.Clear();
-    DeleteCatalogue(catalogue);
     if (days == 0) {
         std::fprintf(stderr, "vidorra-cli gps: no recordings%s in '%s'\n", oneDay ? " of that day" : "",
                      folder.c_str());

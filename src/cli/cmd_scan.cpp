@@ -6,8 +6,7 @@
 #include "Json.h"
 #include "SearchProgress.h"
 
-#include "Catalogue.h"
-#include "DiskSearch.h"
+#include "CatalogueLoad.h"
 
 #include <cstdio>
 
@@ -89,38 +88,32 @@ int CmdScan(const ScanOptions& options)
     }
 
     CProgress progress("scan");
-    Catalogue catalogue;
+    CatalogueRequest request;
+    request.search = params;
+    request.details = options.details;
+    request.onDetails = [&progress](size_t done, size_t total) {
+        progress.Update(double(done) / double(total), "scan: details");
+    };
+    OwnedCatalogue catalogue;
     {
         CSearchBar bar(progress, "scan");
-        CDiskSearch search(params, catalogue, &bar);
-        search.Search(params.folder);
+        request.progress = &bar;
+        catalogue = LoadCatalogue(request);
     }
-    SortDays(catalogue);
-    const bool details = options.details;
-    size_t recordings = 0, opened = 0;
-    for (const CDayVideo* day : catalogue)
-        recordings += day->entries.size();
 
     Json j;
     j.BeginObject().Key("days").BeginArray();
-    for (CDayVideo* day : catalogue) {
-        day->SortEntries();
+    for (const CDayVideo* day : catalogue) {
         j.BeginObject();
         j.Field("date", day->DateText());
         j.Key("recordings").BeginArray();
-        for (CDiskVideo* r : day->entries) {
-            if (details) {
-                progress.Update(double(opened++) / double(recordings), "scan: details");
-                r->LoadDetails();
-            }
+        for (const CDiskVideo* r : day->entries)
             WriteRecording(j, *r);
-        }
         j.EndArray();
         j.EndObject();
     }
     j.EndArray().EndObject();
     progress.Clear();
     std::printf("%s\n", j.Str().c_str());
-    DeleteCatalogue(catalogue);
     return 0;
 }

@@ -8,7 +8,7 @@
 //   MainWindowCatalogue.cpp  import, days, the two workers and their messages
 #pragma once
 
-#include "Catalogue.h"
+#include "CatalogueLoad.h"
 #include "CVListExAdapter.h"
 #include "DlgWait.h"
 #include "DiskVideo.h"
@@ -227,7 +227,7 @@ private:
     CVListViewEx* currentList = nullptr;
     std::unique_ptr<CVListExAdapter> m_allAdapter, m_alarmAdapter, m_fixAdapter;
 
-    Catalogue days;
+    OwnedCatalogue days;
     CDayVideo* currentDay = nullptr;
     std::string carName = "Car";
     CDiskVideo* m_sliderRecording = nullptr;   // the recording the slider shows

@@ -44,7 +44,7 @@ void CMainWindow::ImportFolder(const SearchParams& params)
         return;
     ResetCatalogue();
     {
-        CDlgWait search(params, days, this);
+        CDlgWait search(params, days.Fill(), this);
         m_searchDialog = &search;
         search.DoModal();
         m_searchDialog = nullptr;
@@ -163,7 +163,7 @@ void CMainWindow::ResetCatalogue()
     for (CVListExAdapter* a : {m_allAdapter.get(), m_alarmAdapter.get(), m_fixAdapter.get()})
         if (a)
             a->Clear();
-    DeleteCatalogue(days);
+    days.Clear();
     if (m_initialised)
         UpdateEnabledControls();
 }
@@ -172,7 +172,7 @@ void CMainWindow::OnSearchDone()
 {
     if (days.empty())
         return;
-    SortDays(days);
+    days.Sort();
     SelectDay(days.back());
     m_detailsWorker.Start();
     m_repairWorker.Start();
