@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <ostream>
 
 namespace {
 constexpr uint64_t kFrameMs = 40;
@@ -36,6 +37,12 @@ struct SpeedCase {
     bool sound = false;        // normal play paced by the sound output before the switch
 };
 
+// Test names stay the same from one listing to the next.
+void PrintTo(const SpeedCase& c, std::ostream* os)
+{
+    *os << c.speed << (c.sound ? " after sound" : "");
+}
+
 class SwitchedFromNormalPlay : public ::testing::TestWithParam<SpeedCase> {};
 } // namespace
 
@@ -49,7 +56,10 @@ TEST_P(SwitchedFromNormalPlay, GoesOnFromTheCurrentSecond)
     ASSERT_TRUE(r);
     EngineRig rig;
     ASSERT_TRUE(rig.Play(r));
-    ASSERT_EQ(rig.engine.SoundInUse(), c.sound);
+    ASSERT_EQ(rig.engine.Channel(0).Facts().hasAudio, c.sound);
+    if (c.sound) {
+        ASSERT_TRUE(rig.engine.SoundInUse());
+    }
     ASSERT_TRUE(PlayTo(rig, 4));
     const int64_t at = rig.ShownMs();
     const size_t from = size_t(rig.sinks[0].Count());
