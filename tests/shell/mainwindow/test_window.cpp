@@ -181,6 +181,10 @@ TEST_F(MainWindowTest, DoubleClickPlaysSpacePausesAndResumesAndTheSpeedLadderSho
         Key(Qt::Key_Plus, Qt::KeypadModifier);
     EXPECT_EQ(speed->text(), QStringLiteral("8"));
     EXPECT_EQ(speed->TextColor(), QStringLiteral("#00ff00"));
+    // Paused for the walk down: playing backwards from its first second, the 3 s row would
+    // reach its start between two keys and the next row start at normal speed.
+    Key(Qt::Key_Space);
+    ASSERT_EQ(State(), CVideoGroup::Paused);
     for (int i = 0; i < 6; ++i)
         Key(Qt::Key_Minus, Qt::KeypadModifier);
     EXPECT_EQ(speed->text(), QStringLiteral("-8"));

@@ -136,6 +136,9 @@ TEST_F(WindowPlaybackTest, MainKeyboardSpeedKeysAndNormalSpeedWhileIdle)
 {
     NEED_REAL_WINDOWS();
     ASSERT_TRUE(PlayRow(0));
+    // Paused: going backwards from the row's first seconds would reach its start between keys.
+    Key(Qt::Key_Space);
+    ASSERT_EQ(Group()->state(), CVideoGroup::Paused);
     struct Press { Qt::Key key; const char* shown; int speed; };
     const Press presses[] = {
         {Qt::Key_Plus, "2", 2}, {Qt::Key_Plus, "4", 4}, {Qt::Key_Plus, "8", 8}, {Qt::Key_Minus, "4", 4},
