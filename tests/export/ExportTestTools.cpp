@@ -1,6 +1,7 @@
 #include "ExportTestTools.h"
 
 #include "CodecTestTools.h"
+#include "CommandRun.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 namespace exporttest {
 
 using codectest::Shell;
+using testsupport::Quote;
 
 uint32_t Le32(const std::vector<uint8_t>& b, size_t o)
 {
@@ -26,18 +28,6 @@ std::string Code(const std::vector<uint8_t>& b, size_t o)
 }
 
 namespace {
-std::string Quote(const std::string& s)
-{
-    std::string q = "'";
-    for (char c : s) {
-        if (c == '\'')
-            q += "'\\''";
-        else
-            q += c;
-    }
-    return q + "'";
-}
-
 std::string Trim(std::string s)
 {
     while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' '))
@@ -118,6 +108,16 @@ std::vector<uint8_t> FirstPicture(const std::string& path, int* width, int* heig
     const std::string raw =
         Shell("ffmpeg -v error -i " + Quote(path) + " -frames:v 1 -f rawvideo -pix_fmt yuv420p - 2>/dev/null");
     return std::vector<uint8_t>(raw.begin(), raw.end());
+}
+
+std::string ProbeEntries(const std::string& path, const std::string& entries, const std::string& streams)
+{
+    return Shell("ffprobe -v error " + streams + " -show_entries " + entries + " -of csv=p=0 " + Quote(path));
+}
+
+std::string VideoEntries(const std::string& path, const std::string& entries)
+{
+    return ProbeEntries(path, entries, "-select_streams v:0");
 }
 
 } // namespace exporttest

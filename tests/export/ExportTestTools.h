@@ -31,5 +31,9 @@ std::vector<int16_t> DecodedAudio(const std::string& path);
 std::vector<uint8_t> FirstPicture(const std::string& path, int* width, int* height);
 // Video packets in the file, counted by ffprobe without decoding.
 int VideoPackets(const std::string& path);
+// `ffprobe -show_entries ENTRIES -of csv=p=0` of the file, narrowed by `streams` (e.g.
+// "-select_streams a:0"); VideoEntries reads the first video stream.
+std::string ProbeEntries(const std::string& path, const std::string& entries, const std::string& streams = "");
+std::string VideoEntries(const std::string& path, const std::string& entries);
 
 } // namespace exporttest

@@ -11,6 +11,8 @@
 #include "CodecTestTools.h"
 #include "MediaSynth.h"
 
+#include "CommandRun.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -22,19 +24,11 @@ using namespace exporttest;
 using codectest::Shell;
 namespace fs = std::filesystem;
 
+using testsupport::Quote;
+
 namespace {
 
 constexpr int H(int h, int m = 0, int s = 0) { return h * 3600 + m * 60 + s; }
-
-std::string Quote(const std::string& s)
-{
-    return "'" + s + "'";
-}
-
-std::string Probe(const std::string& path, const std::string& entries, const std::string& streams = "-select_streams v:0")
-{
-    return Shell("ffprobe -v error " + streams + " -show_entries " + entries + " -of csv=p=0 " + Quote(path));
-}
 
 // PSNR (dB, "inf" as 100) of one region of two files' pictures.
 double RegionPsnr(const std::string& a, const std::string& b, int x, int y, int w, int h)
@@ -163,15 +157,15 @@ TEST_F(BurnedExportTest, OverlayKeepsEveryPictureAndItsTimeAndChangesOnlyTheBand
         const std::vector<std::string> files = Export(format, true, false, 1);
         ASSERT_EQ(files.size(), 1u);
         const std::string& file = files[0];
-        EXPECT_EQ(Probe(file, "stream=codec_name,pix_fmt,width,height"), "h264,160,120,yuv420p\n");
+        EXPECT_EQ(VideoEntries(file, "stream=codec_name,pix_fmt,width,height"), "h264,160,120,yuv420p\n");
         EXPECT_EQ(ProbeFile(file).videoFrames, ProbeFile(plainFile).videoFrames);
         EXPECT_EQ(ProbeFile(file).videoFrames, 15);
         // The plain export's times, picture for picture.
-        EXPECT_EQ(Probe(file, "packet=pts_time"), Probe(plainFile, "packet=pts_time"));
+        EXPECT_EQ(VideoEntries(file, "packet=pts_time"), VideoEntries(plainFile, "packet=pts_time"));
         // A key frame every second (5 pictures).
-        const std::string flags = Probe(file, "packet=flags");
+        const std::string flags = VideoEntries(file, "packet=flags");
         EXPECT_EQ(std::count(flags.begin(), flags.end(), 'K'), 3);
-        EXPECT_EQ(Probe(file, "stream=codec_name", "-select_streams a:0"),
+        EXPECT_EQ(ProbeEntries(file, "stream=codec_name", "-select_streams a:0"),
                   format == ExportFormat::Mp4 ? "aac\n" : "pcm_s16le\n");
         EXPECT_EQ(DecodeErrors(file), "");
 
@@ -200,7 +194,7 @@ TEST_F(BurnedExportTest, MosaicTilesEveryChannelInStep)
     ASSERT_EQ(files.size(), 1u);
     const std::string& file = files[0];
     EXPECT_EQ(fs::path(file).filename().string(), "20261214_090000_CH1.MP4");
-    EXPECT_EQ(Probe(file, "stream=codec_name,width,height"), "h264,256,192\n");
+    EXPECT_EQ(VideoEntries(file, "stream=codec_name,width,height"), "h264,256,192\n");
     const std::vector<std::vector<uint8_t>> pictures = Pictures(file, 256, 192);
     ASSERT_EQ(pictures.size(), ticks);
     EXPECT_EQ(DecodeErrors(file), "");
@@ -249,7 +243,7 @@ TEST_F(BurnedExportTest, CommandLineOverlayAndMosaic)
     EXPECT_TRUE(ok) << line;
     EXPECT_NE(line.find("20261214_090000_ALL.MP4"), std::string::npos) << line;
     EXPECT_NE(line.find("\"ok\": true"), std::string::npos) << line;
-    EXPECT_EQ(Probe(out + "/20261214_090000_ALL.MP4", "stream=codec_name,width,height"), "h264,128,128\n");   // two channels: 2×2
+    EXPECT_EQ(VideoEntries(out + "/20261214_090000_ALL.MP4", "stream=codec_name,width,height"), "h264,128,128\n");   // two channels: 2×2
     // Nothing is drawn into copied AVI pictures: refused as misuse.
     Shell(cli + " --overlay 2>/dev/null; echo $? > " + Quote(out + "/rc"), &ok);
     EXPECT_EQ(Shell("cat " + Quote(out + "/rc")), "2\n");

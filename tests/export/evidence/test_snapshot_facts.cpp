@@ -9,6 +9,8 @@
 #include "CodecTestTools.h"
 #include "MediaSynth.h"
 
+#include "CommandRun.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -21,12 +23,9 @@ using namespace exporttest;
 using codectest::Shell;
 namespace fs = std::filesystem;
 
-namespace {
+using testsupport::Quote;
 
-std::string Quote(const std::string& s)
-{
-    return "'" + s + "'";
-}
+namespace {
 
 // The value of one tag as exiv2 prints it plainly; empty when the tag is missing.
 std::string Tag(const std::string& picture, const std::string& key)

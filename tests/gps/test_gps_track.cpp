@@ -7,6 +7,8 @@
 #include "CodecTestTools.h"
 #include "SampleRecordings.h"
 
+#include "CommandRun.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -19,12 +21,9 @@
 namespace fs = std::filesystem;
 using codectest::Shell;
 
-namespace {
+using testsupport::Quote;
 
-std::string Quote(const std::string& s)
-{
-    return "'" + s + "'";
-}
+namespace {
 
 std::string Slurp(const std::string& path)
 {

@@ -8,6 +8,8 @@
 
 #include "CodecTestTools.h"
 
+#include "CommandRun.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,14 +20,11 @@ using namespace exporttest;
 using codectest::Shell;
 namespace fs = std::filesystem;
 
+using testsupport::Quote;
+
 namespace {
 
 constexpr int H(int h, int m = 0, int s = 0) { return h * 3600 + m * 60 + s; }
-
-std::string Quote(const std::string& s)
-{
-    return "'" + s + "'";
-}
 
 std::string Slurp(const std::string& path)
 {
@@ -35,15 +34,10 @@ std::string Slurp(const std::string& path)
     return ss.str();
 }
 
-std::string Probe(const std::string& path, const std::string& entries, const std::string& streams = "")
-{
-    return Shell("ffprobe -v error " + streams + " -show_entries " + entries + " -of csv=p=0 " + Quote(path));
-}
-
 // Seconds from the first video packet's start to the last one's end.
 double VideoSpan(const std::string& path)
 {
-    std::istringstream lines(Probe(path, "packet=pts_time,duration_time", "-select_streams v:0"));
+    std::istringstream lines(ProbeEntries(path, "packet=pts_time,duration_time", "-select_streams v:0"));
     double first = -1, last = 0;
     for (std::string line; std::getline(lines, line);) {
         const size_t comma = line.find(',');
@@ -111,8 +105,8 @@ TEST_F(MediaExportTest, TwoRecordingsBecomeOneFileWithoutTheGap)
         ASSERT_EQ(files.size(), 1u);
         const std::string& file = files[0];
         EXPECT_EQ(fs::path(file).filename().string(), mp4 ? "20261214_090000_CH1.MP4" : "20261214_090000_CH1.MKV");
-        EXPECT_EQ(Probe(file, "format=format_name").substr(1, 3), mp4 ? "mov" : "mat");   // quoted: a list
-        EXPECT_EQ(Probe(file, "stream=codec_type,codec_name"),
+        EXPECT_EQ(ProbeEntries(file, "format=format_name").substr(1, 3), mp4 ? "mov" : "mat");   // quoted: a list
+        EXPECT_EQ(ProbeEntries(file, "stream=codec_type,codec_name"),
                   mp4 ? "h264,video\naac,audio\n" : "h264,video\npcm_s16le,audio\n");
         EXPECT_EQ(VideoPackets(file), pictures);
         const exporttest::Probe decoded = ProbeFile(file);
@@ -124,7 +118,7 @@ TEST_F(MediaExportTest, TwoRecordingsBecomeOneFileWithoutTheGap)
         // 40 pictures at 5 a second: 8 s, not the 14 s from first to last picture of the day.
         EXPECT_NEAR(VideoSpan(file), 8.0, 0.05);
         // The key pictures stay key pictures: one a second.
-        const std::string flags = Probe(file, "packet=flags", "-select_streams v:0");
+        const std::string flags = ProbeEntries(file, "packet=flags", "-select_streams v:0");
         EXPECT_EQ(std::count(flags.begin(), flags.end(), 'K'), 8);
         // 8 s of the tone in either coding (AAC adds its priming and pads its last frame).
         const std::vector<int16_t> sound = DecodedAudio(file);
@@ -156,7 +150,7 @@ TEST_F(MediaExportTest, H265RecordingPlaysFromMp4)
     const int pictures = CountDelivered(*a, 0).video;
     const std::vector<std::string> files = Export(ExportFormat::Mp4, false, H(9), H(9, 1));
     ASSERT_EQ(files.size(), 1u);
-    EXPECT_EQ(Probe(files[0], "stream=codec_name", "-select_streams v:0"), "hevc\n");
+    EXPECT_EQ(ProbeEntries(files[0], "stream=codec_name", "-select_streams v:0"), "hevc\n");
     EXPECT_EQ(ProbeFile(files[0]).videoFrames, pictures);
     EXPECT_EQ(DecodeErrors(files[0]), "");
     EXPECT_FALSE(fs::exists(fs::path(files[0]).replace_extension(".srt")));

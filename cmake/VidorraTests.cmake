@@ -1,0 +1,45 @@
+# vidorra_discover_tests(TARGET LABELS label... [TIMEOUT seconds] [SERIAL]
+#                        [ENVIRONMENT VAR=value...] [NO_PRETTY_VALUES])
+#
+# Registers the cases of a GoogleTest program with ctest and gives each the labels that
+# `scripts/test -L LABEL` selects by:
+#   headless  runs without a display      x11   needs the X server (xvfb-run)
+#   cli       runs vidorra-cli or quillon  slow  minutes long (stress)
+#   fuzz      replays the fuzz corpora     packaging  the install layout and desktop files
+# gtest_discover_tests takes its PROPERTIES as one flat list, which splits a list value (two
+# labels, two variables) into property names; so the properties are set by a script of our own
+# that ctest reads after the discovered cases, from the list of their names.
+function(vidorra_discover_tests target)
+  cmake_parse_arguments(ARG "SERIAL;NO_PRETTY_VALUES" "TIMEOUT" "LABELS;ENVIRONMENT" ${ARGN})
+  if(NOT ARG_LABELS)
+    message(FATAL_ERROR "vidorra_discover_tests(${target}): give LABELS")
+  endif()
+  set(extra)
+  if(ARG_NO_PRETTY_VALUES)
+    set(extra NO_PRETTY_VALUES)
+  endif()
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 ${extra} TEST_LIST ${target}_CASES)
+
+  set(properties "LABELS [==[${ARG_LABELS}]==]")
+  if(ARG_TIMEOUT)
+    string(APPEND properties " TIMEOUT ${ARG_TIMEOUT}")
+  endif()
+  if(ARG_SERIAL)
+    string(APPEND properties " RUN_SERIAL TRUE")
+  endif()
+  if(ARG_ENVIRONMENT)
+    string(APPEND properties " ENVIRONMENT [==[${ARG_ENVIRONMENT}]==]")
+  endif()
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}_properties.cmake)
+  file(WRITE ${script} "foreach(name IN LISTS ${target}_CASES)\n  set_tests_properties(\"\${name}\" PROPERTIES ${properties})\nendforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
+endfunction()
+
+# vidorra_label_test(NAME LABELS label... [SERIAL]): the same labels for a test made by add_test.
+function(vidorra_label_test name)
+  cmake_parse_arguments(ARG "SERIAL" "" "LABELS" ${ARGN})
+  set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
+  if(ARG_SERIAL)
+    set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
+  endif()
+endfunction()
