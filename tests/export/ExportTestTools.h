@@ -7,6 +7,9 @@
 
 namespace exporttest {
 
+// Seconds of the day at h:m:s.
+constexpr int H(int h, int m = 0, int s = 0) { return h * 3600 + m * 60 + s; }
+
 uint32_t Le32(const std::vector<uint8_t>& bytes, size_t offset);
 std::string Code(const std::vector<uint8_t>& bytes, size_t offset);
 

@@ -21,8 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int H(int h, int m = 0, int s = 0) { return h * 3600 + m * 60 + s; }
-
 class ExportJobTest : public ::testing::Test {
 protected:
     void SetUp() override

@@ -28,8 +28,6 @@ using testsupport::Quote;
 
 namespace {
 
-constexpr int H(int h, int m = 0, int s = 0) { return h * 3600 + m * 60 + s; }
-
 // PSNR (dB, "inf" as 100) of one region of two files' pictures.
 double RegionPsnr(const std::string& a, const std::string& b, int x, int y, int w, int h)
 {

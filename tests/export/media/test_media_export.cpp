@@ -24,8 +24,6 @@ using testsupport::Quote;
 
 namespace {
 
-constexpr int H(int h, int m = 0, int s = 0) { return h * 3600 + m * 60 + s; }
-
 std::string Slurp(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
