@@ -20,7 +20,7 @@ constexpr int kProbeAttempts = 60;
 
 const char* const kKnownFunctions[] = {
     mapscript::kInsertVehicle, mapscript::kSetVehicleName, mapscript::kSetCenter, mapscript::kUpdateVehicle,
-    mapscript::kSelectVehicle, mapscript::kDeleteVehicle,  mapscript::kShowOrbit,
+    mapscript::kSelectVehicle, mapscript::kDeleteVehicle,  mapscript::kShowOrbit,     mapscript::kShowDayRoute,
 };
 
 ScriptCall ToCall(const QString& name, const QStringList& arguments)
@@ -61,6 +61,7 @@ CMapIECtrl::CMapIECtrl(QWidget* parent)
 
     connect(m_page, &QWebEnginePage::loadStarted, this, &CMapIECtrl::OnLoadStarted);
     connect(m_page, &QWebEnginePage::loadFinished, this, &CMapIECtrl::OnLoadFinished);
+    connect(m_page, &CMapPage::RouteClicked, this, &CMapIECtrl::RouteClicked);
 }
 
 CMapIECtrl::~CMapIECtrl()
@@ -165,6 +166,8 @@ void CMapIECtrl::Probe(int attempt)
             }
             m_ready = true;
             SyncOrbit();
+            m_routeShown = false;
+            SyncRoute();
             for (const auto& call : m_queue.TakeAll()) {
                 QStringList arguments;
                 for (const auto& a : call.arguments)
@@ -234,6 +237,24 @@ void CMapIECtrl::SyncOrbit()
         return;
     if (CallScript(QString::fromLatin1(mapscript::kShowOrbit), {QString::number(wanted)}))
         m_orbitShown = wanted;
+}
+
+bool CMapIECtrl::ShowDayRoute(const std::vector<std::vector<RouteLatLon>>& segments)
+{
+    m_route = DayRouteCall(segments);
+    m_routeShown = false;
+    SyncRoute();
+    return m_routeShown;
+}
+
+void CMapIECtrl::SyncRoute()
+{
+    if (m_routeShown || !m_ready || !m_functions.contains(QString::fromLatin1(mapscript::kShowDayRoute)))
+        return;
+    QStringList arguments;
+    for (const auto& a : m_route.arguments)
+        arguments << QString::fromStdString(a);
+    m_routeShown = CallScript(QString::fromLatin1(mapscript::kShowDayRoute), arguments);
 }
 
 bool CMapIECtrl::InsertVehicle(const QString& id)

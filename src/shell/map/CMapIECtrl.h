@@ -59,6 +59,10 @@ public:
     // Moves the vehicle to the fix, then selects it. False, with no call, when the fix is not valid.
     bool UpdateVehicle(const QString& id, const GpsSnapshot& gps);
 
+    // The whole day's track, one line per recording (our own page; other pages ignore it). Kept
+    // and drawn again when the page loads anew; an empty list clears it.
+    bool ShowDayRoute(const std::vector<std::vector<RouteLatLon>>& segments);
+
     // Every vehicle call asked for, "name(arg,arg)" each, the latest 1000.
     const QStringList& Calls() const { return m_calls; }
     int ScriptFailures() const { return m_failures; }
@@ -67,6 +71,8 @@ public:
 signals:
     // A freshly loaded page is ready and the calls kept for it have been made.
     void PageReady();
+    // The user clicked the day route at this position (degrees).
+    void RouteClicked(double latitude, double longitude);
 
 protected:
     bool event(QEvent* e) override;
@@ -79,6 +85,7 @@ private:
     void OnLoadFinished(bool ok);
     void Probe(int attempt);
     void SyncOrbit();
+    void SyncRoute();
 
     QWebEngineProfile* m_profile = nullptr;
     CMapPage* m_page = nullptr;
@@ -97,6 +104,8 @@ private:
     CxScriptQueue m_queue;
     bool m_centrePending = false;
     int m_orbitShown = -1;          // what the page was last told about the track
+    ScriptCall m_route;             // the day route to draw (argument empty: none)
+    bool m_routeShown = true;       // the page has it
     int m_failures = 0;
     QStringList m_calls;
 };

@@ -1,6 +1,9 @@
 #include "MapPage.h"
 
 #include "AppSettings.h"
+#include "MapScript.h"
+
+#include <QUrl>
 
 QString MapPageFile(int mapKind)
 {
@@ -38,10 +41,17 @@ bool CMapPage::javaScriptPrompt(const QUrl&, const QString&, const QString&, QSt
     return false;
 }
 
-void CMapPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString&, int, const QString&)
+void CMapPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int,
+                                        const QString& source)
 {
     if (level == ErrorMessageLevel)
         ++m_errors;
+    // Only our own page (a local file) reports route clicks; the numbers are checked, and all they
+    // can do is choose a moment of the day to play.
+    double latitude = 0, longitude = 0;
+    if (level == InfoMessageLevel && QUrl(source).isLocalFile() && QUrl(source) == url() &&
+        ParseRouteClick(message.toStdString(), &latitude, &longitude))
+        emit RouteClicked(latitude, longitude);
 }
 
 QStringList CMapPage::chooseFiles(FileSelectionMode, const QStringList&, const QStringList&)

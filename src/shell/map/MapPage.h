@@ -20,6 +20,10 @@ public:
     int SuppressedDialogs() const { return m_dialogs; }
     int ScriptErrors() const { return m_errors; }
 
+signals:
+    // Our page's report of a click on the day route (see ParseRouteClick).
+    void RouteClicked(double latitude, double longitude);
+
 protected:
     void javaScriptAlert(const QUrl& origin, const QString& message) override;
     bool javaScriptConfirm(const QUrl& origin, const QString& message) override;

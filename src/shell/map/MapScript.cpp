@@ -31,6 +31,55 @@ ScriptCall UpdateVehicleCall(const std::string& id, double longitude, double lat
              "", ""}};
 }
 
+ScriptCall DayRouteCall(const std::vector<std::vector<RouteLatLon>>& segments, size_t maxPoints)
+{
+    size_t total = 0;
+    for (const auto& seg : segments)
+        total += seg.size();
+    const size_t every = maxPoints > 0 && total > maxPoints ? (total + maxPoints - 1) / maxPoints : 1;
+    std::string json = "[";
+    for (const auto& seg : segments) {
+        if (seg.empty())
+            continue;
+        if (json.size() > 1)
+            json += ",";
+        json += "[";
+        for (size_t i = 0; i < seg.size(); ++i) {
+            if (i % every != 0 && i + 1 != seg.size())
+                continue;
+            if (json.back() != '[')
+                json += ",";
+            json += "[" + FixedText(seg[i].latitude, 6) + "," + FixedText(seg[i].longitude, 6) + "]";
+        }
+        json += "]";
+    }
+    json += "]";
+    return {mapscript::kShowDayRoute, {json}};
+}
+
+bool ParseRouteClick(const std::string& message, double* latitude, double* longitude)
+{
+    const std::string prefix = mapscript::kRouteClickMessage;
+    if (message.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    const char* p = message.data() + prefix.size();
+    const char* end = message.data() + message.size();
+    double lat = 0, lon = 0;
+    auto r = std::from_chars(p, end, lat);
+    if (r.ec != std::errc() || r.ptr == end || *r.ptr != ' ')
+        return false;
+    r = std::from_chars(r.ptr + 1, end, lon);
+    if (r.ec != std::errc() || r.ptr != end)
+        return false;
+    if (!std::isfinite(lat) || !std::isfinite(lon) || std::fabs(lat) > 90)
+        return false;
+    // Leaflet's click positions may lie on a copy of the world east or west.
+    lon = std::remainder(lon, 360.0);
+    *latitude = lat;
+    *longitude = lon;
+    return true;
+}
+
 ScriptCall CenterCall()
 {
     return {mapscript::kSetCenter, {"1", "1", "16", "1"}};

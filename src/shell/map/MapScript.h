@@ -21,7 +21,24 @@ inline constexpr const char* kSelectVehicle = "selectVehicleEx";
 inline constexpr const char* kDeleteVehicle = "deleteVehicle";
 // Our own page's extra function: draw the track or not (the setting GpsOrbit).
 inline constexpr const char* kShowOrbit = "showOrbit";
+// Our own page's day route: the whole day's track, one line per recording.
+inline constexpr const char* kShowDayRoute = "showDayRoute";
+// What our page writes to its console when the user clicks the day route.
+inline constexpr const char* kRouteClickMessage = "vidorra:route-click ";
 } // namespace mapscript
+
+// A point of the route as the page draws it: degrees, WGS-84.
+struct RouteLatLon {
+    double latitude = 0;
+    double longitude = 0;
+};
+// "showDayRoute" with one argument: the segments as JSON, [[[lat,lon],...],...], "%.6f" numbers.
+// At most `maxPoints` points in all (every n-th of a longer route, each segment's ends kept), so a
+// day of fixes stays a small script; an empty list clears the route.
+ScriptCall DayRouteCall(const std::vector<std::vector<RouteLatLon>>& segments, size_t maxPoints = 20000);
+// The position of a route click the page reported ("vidorra:route-click LAT LON"); false for any
+// other console message or numbers that are not a position.
+bool ParseRouteClick(const std::string& message, double* latitude, double* longitude);
 
 // "updateVehicle": id, longitude "%.6f", latitude "%.6f", direction / 45 "%f", "0",
 // speed "%.1f", "", "". Numbers are written with a '.' whatever the user's locale.

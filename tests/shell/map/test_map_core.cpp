@@ -199,4 +199,50 @@ TEST(ScriptQueue, BoundedKeepingInsertsAndDeletes)
     EXPECT_EQ(q.Dropped(), 1u);
 }
 
+TEST(MapScript, DayRouteKeepsRecordingsApartAndStaysSmall)
+{
+    const ScriptCall none = DayRouteCall({});
+    EXPECT_EQ(none.name, "showDayRoute");
+    ASSERT_EQ(none.arguments.size(), 1u);
+    EXPECT_EQ(none.arguments[0], "[]");
+    const ScriptCall two = DayRouteCall({{{22.5, 114.05}, {22.51, -114.0}}, {}, {{-33.8688, -70.6693}}});
+    EXPECT_EQ(two.arguments[0], "[[[22.500000,114.050000],[22.510000,-114.000000]],[[-33.868800,-70.669300]]]");
+    // A long day is thinned to the limit, each recording's first and last fix kept.
+    std::vector<RouteLatLon> day(1000);
+    for (size_t i = 0; i < day.size(); ++i)
+        day[i] = RouteLatLon{double(i), 0};
+    const std::string thin = DayRouteCall({day}, 100).arguments[0];
+    size_t points = 0;
+    for (size_t at = thin.find("],["); at != std::string::npos; at = thin.find("],[", at + 1))
+        ++points;
+    EXPECT_LE(points + 1, 101u);
+    EXPECT_NE(thin.find("[999.000000,0.000000]"), std::string::npos);
+    EXPECT_NE(thin.find("[[[0.000000,0.000000]"), std::string::npos);
+}
+
+TEST(MapScript, RouteClicksAreParsedStrictly)
+{
+    const struct { const char* message; bool ok; double lat, lon; } cases[] = {
+        {"vidorra:route-click 22.54 114.05", true, 22.54, 114.05},
+        {"vidorra:route-click -33.5 474.05", true, -33.5, 114.05},   // a world copy east
+        {"vidorra:route-click 1e-3 -2", true, 0.001, -2},
+        {"vidorra:route-click 95 10", false, 0, 0},
+        {"vidorra:route-click 10", false, 0, 0},
+        {"vidorra:route-click 10 20 30", false, 0, 0},
+        {"vidorra:route-click nan 20", false, 0, 0},
+        {"vidorra:route-click 10 20x", false, 0, 0},
+        {"route-click 10 20", false, 0, 0},
+        {"", false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        double lat = 0, lon = 0;
+        EXPECT_EQ(ParseRouteClick(c.message, &lat, &lon), c.ok);
+        if (c.ok) {
+            EXPECT_NEAR(lat, c.lat, 1e-9);
+            EXPECT_NEAR(lon, c.lon, 1e-9);
+        }
+    }
+}
+
 } // namespace

@@ -46,6 +46,11 @@ bool CMapIECtrl::UpdateVehicle(const QString& id, const GpsSnapshot& gps)
     return SelectVehicle(id);
 }
 
+bool CMapIECtrl::ShowDayRoute(const std::vector<std::vector<RouteLatLon>>& segments)
+{
+    return CallScript(QStringLiteral("showDayRoute"), {QString::number(segments.size())});
+}
+
 void CMapIECtrl::paintEvent(QPaintEvent*)
 {
     QPainter p(this);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "GpsSnapshot.h"
+#include "MapScript.h"
 
 #include <QString>
 #include <QStringList>
@@ -28,6 +29,12 @@ public:
     bool SelectVehicle(const QString& id);
     bool CenterMap();
     bool UpdateVehicle(const QString& id, const GpsSnapshot& gps);
+    bool ShowDayRoute(const std::vector<std::vector<RouteLatLon>>& segments);
+
+signals:
+    void RouteClicked(double latitude, double longitude);
+
+public:
 
     // The calls made so far, "name(arg,arg)" each (tests read them).
     const QStringList& Calls() const { return m_calls; }
