@@ -6,6 +6,7 @@
 #include <QSettings>
 #include <QVariant>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -45,6 +46,7 @@ AppSettings& AppSettings::operator=(const AppSettings& other)
     ShowMap = other.ShowMap;
     Audio.store(other.Audio.load());
     HardDraw = other.HardDraw;
+    SpeedLimit = other.SpeedLimit;
     return *this;
 }
 
@@ -89,6 +91,7 @@ int LoadSettings(AppSettings& settings, const QLocale& userLocale)
     settings.ShowMap = ReadNumber(store, "ShowMap", defaults.ShowMap);
     settings.Audio.store(ReadNumber(store, "Audio", defaults.Audio.load()));
     settings.HardDraw = ReadNumber(store, "HardDraw", defaults.HardDraw);
+    settings.SpeedLimit = std::max(0, ReadNumber(store, "SpeedLimit", defaults.SpeedLimit));
     return 1;
 }
 
@@ -102,6 +105,7 @@ bool SaveSettings(const AppSettings& settings)
     store.setValue(QStringLiteral("ShowMap"), settings.ShowMap);
     store.setValue(QStringLiteral("Audio"), settings.Audio.load());
     store.setValue(QStringLiteral("HardDraw"), settings.HardDraw);
+    store.setValue(QStringLiteral("SpeedLimit"), settings.SpeedLimit);
     store.sync();
     return store.status() == QSettings::NoError;
 }

@@ -19,6 +19,7 @@ struct AppSettings {
     int32_t ShowMap = 1;   // map pane shown
     std::atomic<int32_t> Audio{1}; // sound decoded and played; read live by the playback threads
     int32_t HardDraw = 1;  // stored and written back unchanged
+    int32_t SpeedLimit = 0; // km/h above which the timeline's speed graph is shaded; 0 off
 
     AppSettings() = default;
     AppSettings(const AppSettings& other) { *this = other; }

@@ -53,6 +53,20 @@ struct LangKey {
     X(MainRepairNotWritable, "FORM_MAIN", "STATE_NOTWRITABLE", "Could not open for writing")    \
     X(MainRepairStopped, "FORM_MAIN", "STATE_STOPPED", "Stopped")                               \
     X(MainRepairBusy, "FORM_MAIN", "MESSAGE_REPAIRING", "This recording is being repaired. It can be played when the repair is done.") \
+    /* the day's timeline */                                                                    \
+    X(TimelineKmh, "FORM_TIMELINE", "KMH", "km/h") \
+    X(TimelineAlarmType, "FORM_TIMELINE", "ALARMTYPE", "type") \
+    X(TimelineRecording, "FORM_TIMELINE", "RECORDING", "Recording") \
+    X(TimelineChannels, "FORM_TIMELINE", "CHANNELS", "channels") \
+    X(TimelineDamaged, "FORM_TIMELINE", "DAMAGED", "damaged, waiting for repair") \
+    X(TimelineRepaired, "FORM_TIMELINE", "REPAIRED", "repaired") \
+    X(TimelineNoRecording, "FORM_TIMELINE", "NORECORDING", "No recording") \
+    X(TimelineMarkIn, "FORM_TIMELINE", "MARKIN", "In") \
+    X(TimelineMarkOut, "FORM_TIMELINE", "MARKOUT", "Out") \
+    X(TimelineMarkInTip, "FORM_TIMELINE", "MARKINTIP", "Mark the start of a range here (I)") \
+    X(TimelineMarkOutTip, "FORM_TIMELINE", "MARKOUTTIP", "Mark the end of a range here (O)") \
+    X(TimelineExportRange, "FORM_TIMELINE", "EXPORTRANGE", "Export range\u2026") \
+    X(TimelineSpeedLimit, "FORM_TIMELINE", "SPEEDLIMIT", "Speed limit on the timeline (km/h, 0 = off):") \
     /* About dialog */                                                                          \
     X(AboutTitle, "FORM_ABOUT", "WINDOW_TITLE", "About")                                        \
     X(AboutCancel, "FORM_ABOUT", "BTN_CANCEL", "Cancel")                                        \

@@ -129,12 +129,13 @@ TEST_F(SettingsStore, SaveWritesEveryStoredValueButNeverAssoc264)
     s.ShowMap = 0;
     s.Audio = 0;
     s.HardDraw = 5;
+    s.SpeedLimit = 90;
     EXPECT_TRUE(SaveSettings(s));
 
     QSettings store(QStringLiteral("Tavrel"), QStringLiteral("Vidorra"));
     QStringList keys = store.allKeys();
     keys.sort();
-    EXPECT_EQ(keys, QStringList({"Audio", "GpsCalib", "GpsOrbit", "HardDraw", "LangFile", "MapName", "ShowMap"}));
+    EXPECT_EQ(keys, QStringList({"Audio", "GpsCalib", "GpsOrbit", "HardDraw", "LangFile", "MapName", "ShowMap", "SpeedLimit"}));
 
     AppSettings loaded;
     EXPECT_EQ(LoadSettings(loaded, QLocale(QStringLiteral("zh_CN"))), 1);
@@ -146,6 +147,16 @@ TEST_F(SettingsStore, SaveWritesEveryStoredValueButNeverAssoc264)
     EXPECT_EQ(loaded.ShowMap, 0);
     EXPECT_EQ(loaded.Audio.load(), 0);
     EXPECT_EQ(loaded.HardDraw, 5);
+    EXPECT_EQ(loaded.SpeedLimit, 90);
+}
+
+TEST_F(SettingsStore, TheSpeedLimitIsOffByDefaultAndNeverNegative)
+{
+    WriteStore("GpsCalib=1\nSpeedLimit=-30\n");
+    AppSettings s;
+    LoadSettings(s, QLocale(QStringLiteral("en_US")));
+    EXPECT_EQ(s.SpeedLimit, 0);
+    EXPECT_EQ(AppSettings().SpeedLimit, 0);
 }
 
 TEST_F(SettingsStore, SaveReportsAStoreThatCannotBeWritten)
@@ -168,10 +179,12 @@ TEST(AppSettingsRecord, CopiesEveryField)
     a.LangFile = QStringLiteral("x");
     a.Audio = 0;
     a.HardDraw = 3;
+    a.SpeedLimit = 70;
     AppSettings b(a);
     EXPECT_EQ(b.LangFile, "x");
     EXPECT_EQ(b.Audio.load(), 0);
     EXPECT_EQ(b.HardDraw, 3);
+    EXPECT_EQ(b.SpeedLimit, 70);
 }
 
 TEST(ModuleDir, IsTheFolderOfTheRunningProgram)

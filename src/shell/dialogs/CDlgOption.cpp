@@ -7,6 +7,8 @@
 
 #include <QMessageBox>
 
+#include <algorithm>
+
 CDlgOption::CDlgOption(QWidget* parent, const QString& languageFolder, const AssocPlaces& places)
     : QDialog(parent), m_ui(new Ui::CDlgOption), m_places(places)
 {
@@ -26,6 +28,7 @@ CDlgOption::CDlgOption(QWidget* parent, const QString& languageFolder, const Ass
     m_shownMapName = m_mapName;
     m_gpsCalib = s.GpsCalib != 0;
     m_gpsOrbit = s.GpsOrbit != 0;
+    m_speedLimit = s.SpeedLimit;
     m_showMap = s.ShowMap != 0;
     m_audio = s.Audio.load() != 0;
     m_hardDraw = s.HardDraw;
@@ -69,6 +72,7 @@ void CDlgOption::UpdateData(bool save)
         m_showMap = m_ui->id_1034->isChecked();
         m_gpsOrbit = m_ui->id_1029->isChecked();
         m_gpsCalib = m_ui->id_1030->isChecked();
+        m_speedLimit = m_ui->id_1041->value();
         m_langIndex = m_ui->id_1019->currentIndex();
         m_assoc264 = m_ui->id_1031->isChecked();
         m_audio = m_ui->id_1035->isChecked();
@@ -77,6 +81,7 @@ void CDlgOption::UpdateData(bool save)
         m_ui->id_1034->setChecked(m_showMap);
         m_ui->id_1029->setChecked(m_gpsOrbit);
         m_ui->id_1030->setChecked(m_gpsCalib);
+        m_ui->id_1041->setValue(m_speedLimit);
         m_ui->id_1019->setCurrentIndex(m_langIndex);
         m_ui->id_1031->setChecked(m_assoc264);
         m_ui->id_1035->setChecked(m_audio);
@@ -91,6 +96,7 @@ void CDlgOption::ApplyLanguageTexts()
     m_ui->id_1034->setText(GetLangText(Lang::OptionShowMap));
     m_ui->id_1029->setText(GetLangText(Lang::OptionGpsOrbit));
     m_ui->id_1030->setText(GetLangText(Lang::OptionGpsCalib));
+    m_ui->id_1040->setText(GetLangText(Lang::TimelineSpeedLimit));
     m_ui->id_1032->setTitle(GetLangText(Lang::OptionSystem));
     m_ui->id_1033->setText(GetLangText(Lang::OptionLanguage));
     m_ui->id_1031->setText(GetLangText(Lang::OptionAssoc264));
@@ -128,6 +134,7 @@ void CDlgOption::accept()
     s.MapName = m_mapName == m_shownMapName ? (m_shownMapName == -1 ? -1 : m_storedMapName) : m_mapName;
     s.GpsCalib = m_gpsCalib ? 1 : 0;
     s.GpsOrbit = m_gpsOrbit ? 1 : 0;
+    s.SpeedLimit = std::max(0, m_speedLimit);
     s.Assoc264 = m_assoc264 ? 1 : 0;
     s.ShowMap = m_showMap ? 1 : 0;
     s.Audio.store(m_audio ? 1 : 0);

@@ -32,6 +32,7 @@ public:
     bool m_showMap = true;
     bool m_gpsOrbit = false;
     bool m_gpsCalib = true;
+    int m_speedLimit = 0;     // km/h shaded on the timeline's speed graph; 0 off
     int m_langIndex = -1;     // selection of the language list
     bool m_assoc264 = false;
     bool m_audio = true;

@@ -110,6 +110,7 @@ void CMainWindow::OnInit()
     LoadMapPage();
     ShowVersionTitle();
     ConnectControls();
+    CreateTimeline();
     userStopped = true;
     StopPlayback();
     m_memoryTimer = startTimer(kMemoryPeriodMs);
@@ -338,6 +339,9 @@ bool CMainWindow::event(QEvent* e)
         case WM_REPAIR_TURN:
             OnRepairTurn(r);
             return true;
+        case WM_TIMELINE_GPS:
+            OnDayGpsRead(unsigned(m->wParam));
+            return true;
         case WM_PLAYBACK_END:
             if (!userStopped)
                 OnNext();
@@ -367,6 +371,8 @@ bool CMainWindow::eventFilter(QObject* watched, QEvent* e)
             SetFullScreen(false);
             return true;
         }
+        if (OnTimelineKey(k))
+            return true;
         const bool consumed = OnKey(k->key(), (k->modifiers() & Qt::KeypadModifier) != 0);
         // The page would scroll or zoom with a playback key as well; the mouse still pans and zooms.
         return consumed || (inMap && KeyCommandFor(k->key(), (k->modifiers() & Qt::KeypadModifier) != 0).action != KeyAction::None);
@@ -553,10 +559,15 @@ void CMainWindow::OnCommand(int id)
             LoadMapPage();
         return;
     }
-    case kCmdConvert:
-        if (currentDay)
+    case kCmdConvert: {
+        // The timeline's in/out marks, when set, are the range to export.
+        int start = 0, end = 0;
+        if (currentDay && MarkedRange(&start, &end))
+            RunConvertDialogRange(this, currentDay, start, end);
+        else if (currentDay)
             RunConvertDialog(this, currentDay);
         return;
+    }
     case kCmdListExport:
     case kCmdListExportGps: {
         // The row the menu was opened on (ShowListMenu selected it): its day, over its span.
@@ -604,6 +615,7 @@ void CMainWindow::CloseMain()
     // Nothing is asked of the window over the bus once it closes.
     delete m_mpris;
     m_mpris = nullptr;
+    m_dayGps.Stop();
     hide();
     QCoreApplication::quit();
 }

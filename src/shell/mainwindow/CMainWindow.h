@@ -6,14 +6,17 @@
 //   CMainWindow.cpp          initialisation, controls, timers, keys, menus, closing
 //   MainWindowPlayback.cpp   play, pause, stop, previous/next, speed, seek, capture, full screen
 //   MainWindowCatalogue.cpp  import, days, the two workers and their messages
+//   MainWindowTimeline.cpp   the day's timeline, its speed graph and route, going to a time, marks
 #pragma once
 
 #include "CatalogueLoad.h"
 #include "CVListExAdapter.h"
 #include "DlgWait.h"
+#include "DayGpsWorker.h"
 #include "DiskVideo.h"
 #include "PictureFacts.h"
 #include "RecordingWorker.h"
+#include "TimelineDay.h"
 
 #include <QMenu>
 #include <QPointer>
@@ -24,6 +27,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,11 +36,13 @@ class CImageButton;
 class CMainWindowMedia;
 class CMprisService;
 class CMapIECtrl;
+class CTimelineStrip;
 class CVideoGroup;
 class CVideoPort;
 class CVListViewEx;
 class QLabel;
 class QMenu;
+class QKeyEvent;
 class QMouseEvent;
 class QSlider;
 class QSplitter;
@@ -50,6 +56,8 @@ constexpr unsigned WM_NEEDS_REPAIR = 0x1700;
 constexpr unsigned WM_REPAIR_DONE = 0x1701;
 // The repair worker asks for a recording's files before it repairs them.
 constexpr unsigned WM_REPAIR_TURN = 0x1702;
+// The day's speed samples and route have been read (wParam = the read's number).
+constexpr unsigned WM_TIMELINE_GPS = 0x1703;
 
 // Menu commands.
 constexpr int kCmdConvert = 40043;
@@ -110,7 +118,15 @@ public:
     void OnSearchDone();
     void SelectDay(CDayVideo* day);
 
+    // ---- the day's timeline (MainWindowTimeline.cpp) ----
+    // Plays the recording covering t (seconds after the day's midnight) from that second, or
+    // the next one after a gap. False when nothing is recorded there or later.
+    bool GoToDayTime(double t);
+    // The in/out marks as the Convert dialog's range (seconds of the day); false without marks.
+    bool MarkedRange(int* startSecond, int* endSecond) const;
+
     // ---- observation (tests) ----
+    CTimelineStrip* Timeline() const { return m_timeline; }
     const Catalogue& Days() const { return days; }
     CDayVideo* CurrentDay() const { return currentDay; }
     CVideoGroup* VideoGroup() const { return m_video; }
@@ -185,6 +201,23 @@ private:
     // Enables what can work with the rows listed (play, previous, next, speed, day menu).
     void UpdateEnabledControls();
 
+    // The timeline.
+    void CreateTimeline();
+    // A new current day: drawn at once, its speed graph and route read in the background.
+    void ShowDayOnTimeline();
+    // Lengths, alarms or repairs changed.
+    void RefreshTimeline();
+    // The catalogue is going: nothing may point into it.
+    void ClearTimeline();
+    void OnDayGpsRead(unsigned number);
+    void FollowPlayback();
+    bool PlayRecordingAt(CDiskVideo* r, int offset);
+    int CurrentSpan() const;
+    bool OnTimelineKey(const QKeyEvent* k);
+    void SetMark(bool in);
+    void UpdateTimelineButtons();
+    SpanState SpanStateOf(const CDiskVideo* r) const;
+
     Ui::CMainWindow* ui;
     bool m_initialised = false;
 
@@ -223,6 +256,15 @@ private:
     CImageButton* btn_forward = nullptr;
     CImageButton* btn_stepback = nullptr;
     CImageButton* btn_stepforward = nullptr;
+
+    QWidget* m_timelineBar = nullptr;
+    CTimelineStrip* m_timeline = nullptr;
+    CImageButton* btn_markin = nullptr;
+    CImageButton* btn_markout = nullptr;
+    CImageButton* btn_exportrange = nullptr;
+    CDayGpsWorker m_dayGps;
+    unsigned m_dayGpsRead = 0;
+    std::set<const CDiskVideo*> m_repaired;   // repaired in this run (marked on the timeline)
 
     CVListViewEx* currentList = nullptr;
     std::unique_ptr<CVListExAdapter> m_allAdapter, m_alarmAdapter, m_fixAdapter;

@@ -36,6 +36,13 @@ void RunConvertDialog(QWidget* parent, CDayVideo* day, const CDiskVideo* recordi
     dlg.DoModal();
 }
 
+void RunConvertDialogRange(QWidget* parent, CDayVideo* day, int startSecond, int endSecond)
+{
+    CDlgConvert dlg(day, parent);
+    dlg.SetTimeRange(startSecond, endSecond);
+    dlg.DoModal();
+}
+
 bool RunOptionDialog(QWidget* parent, int shownMapKind)
 {
     CDlgOption dlg(parent);

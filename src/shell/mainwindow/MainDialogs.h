@@ -9,6 +9,8 @@ class QWidget;
 // Exports the day's channels; returns when the dialog closes. With a recording the range is
 // that recording's start and end instead of the whole day.
 void RunConvertDialog(QWidget* parent, CDayVideo* day, const CDiskVideo* recording = nullptr);
+// The same over a range of the day (seconds of the day, both ends included).
+void RunConvertDialogRange(QWidget* parent, CDayVideo* day, int startSecond, int endSecond);
 // Asks for a file name and saves the recording's GPS track there (its span of its day).
 void RunGpsExportDialog(QWidget* parent, CDayVideo* day, const CDiskVideo* recording);
 // Saves that track to `path` in the format its ending names (.kml, .csv; GPX otherwise).

@@ -160,6 +160,7 @@ void CMainWindow::ResetCatalogue()
     m_repairing = nullptr;
     m_repairAfterPlay.clear();
     QCoreApplication::removePostedEvents(this, PostedMessageType());
+    ClearTimeline();
     for (CVListExAdapter* a : {m_allAdapter.get(), m_alarmAdapter.get(), m_fixAdapter.get()})
         if (a)
             a->Clear();
@@ -205,6 +206,7 @@ void CMainWindow::SelectDay(CDayVideo* day)
     list_allfiles->SelectRow(0);
     btn_selectday->setText(QString::fromStdString(day->DateText()));
     UpdateEnabledControls();
+    ShowDayOnTimeline();
 }
 
 bool CMainWindow::IsKnownRecording(const CDiskVideo* r) const
@@ -254,6 +256,7 @@ void CMainWindow::ApplyReadDetails(CDiskVideo* r, const DiskDetails& details)
     // A result for a recording of another day (the user moved on) adds no rows here.
     if (r->parentDay == currentDay)
         AddAlarmRows(r);
+    RefreshTimeline();
 }
 
 void CMainWindow::OnDetailsLoaded(CDiskVideo* r)
@@ -270,6 +273,7 @@ void CMainWindow::OnNeedsRepair(CDiskVideo* r)
     m_repairWorker.Push(r);
     m_fixAdapter->AddRow(r);
     m_fixAdapter->SetStatus(r, GetLangText(Lang::MainRepairWaiting));
+    RefreshTimeline();
 }
 
 bool CMainWindow::AwaitRepairTurn(CDiskVideo* r)
@@ -340,6 +344,7 @@ void CMainWindow::OnRepairDone(CDiskVideo* r)
     switch (out.result) {
     case RepairResult::Repaired:
         m_fixAdapter->RemoveRecording(r);
+        m_repaired.insert(r);
         break;
     case RepairResult::NothingToRepair:
         m_fixAdapter->SetStatus(r, GetLangText(Lang::MainRepairNothing));
@@ -354,4 +359,5 @@ void CMainWindow::OnRepairDone(CDiskVideo* r)
     m_fixAdapter->NotifyChanged();
     m_allAdapter->NotifyChanged();
     m_alarmAdapter->NotifyChanged();
+    RefreshTimeline();
 }

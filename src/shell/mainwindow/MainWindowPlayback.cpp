@@ -369,7 +369,7 @@ void CMainWindow::SetFullScreen(bool on)
         return;
     m_fullScreen = on;
     // Everything but the video group steps aside; the group keeps its native windows.
-    for (QWidget* w : {ui->caption, ui->toolrow, ui->controlbar, static_cast<QWidget*>(tab_filelist)})
+    for (QWidget* w : {ui->caption, ui->toolrow, ui->controlbar, static_cast<QWidget*>(tab_filelist), m_timelineBar})
         w->setVisible(!on);
     m_mapPane->setVisible(!on && Settings().ShowMap != 0);
     layout()->setContentsMargins(on ? QMargins() : QMargins(2, 2, 2, 2));

@@ -1,0 +1,290 @@
+// The day's timeline in the real window (xvfb-run): a click on a gap plays the next recording,
+// a click inside a recording plays it from that second (the slider and the picture's coded frame
+// number agree), the cursor follows playback forwards, faster and backwards, the speed line is
+// drawn, the keys step through recordings and alarms, a click on the map's route seeks, and the
+// in/out marks become the Convert dialog's range.
+#include "CDlgConvert.h"
+#include "CMainWindow.h"
+#include "CMapIECtrl.h"
+#include "CTimelineStrip.h"
+#include "CVListViewEx.h"
+#include "CVideoDraw.h"
+#include "CVideoGroup.h"
+#include "CVideoPort.h"
+#include "Skins.h"
+#include "WindowFixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QSlider>
+#include <QTest>
+#include <QTimeEdit>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+std::string g_day;   // 2024-03-07: 10:00, 10:05, 10:10 (6 s each, GPS), 10:20 (alarms at 1 s and 3 s)
+
+constexpr int kSeconds = 6;
+constexpr int kFps = 10;
+
+double At(int h, int m, double s) { return h * 3600 + m * 60 + s; }
+
+class TimelineWindowTest : public ::testing::Test {
+public:
+    static void SetUpTestSuite()
+    {
+        g_day = FreshFolder("timeline");
+        // Every track leaves from the same place: seeds that head off in different directions
+        // keep the recordings' routes apart.
+        std::vector<double> headings;
+        int seed = 0;
+        auto nextSeed = [&] {
+            for (;;) {
+                const double heading = media::RoadTrack(0, 2, ++seed)[1].direction;
+                if (std::find(headings.begin(), headings.end(), heading) == headings.end()) {
+                    headings.push_back(heading);
+                    return seed;
+                }
+            }
+        };
+        for (int minute : {0, 5, 10}) {
+            sample::Spec s = ShortSpec(2024, 3, 7, 10, minute, kSeconds);
+            s.fps = kFps;
+            s.trackSeed = nextSeed();
+            ASSERT_TRUE(WriteRecording(g_day, s));
+        }
+        sample::Spec alarm = ShortSpec(2024, 3, 7, 10, 20, kSeconds);
+        alarm.version = 0x502;
+        alarm.fps = kFps;
+        alarm.trackSeed = nextSeed();
+        alarm.alarms = {AlarmEntry{1000, 2000, 1, 0}, AlarmEntry{3000, 4000, 1, 0}};
+        ASSERT_TRUE(WriteRecording(g_day, alarm));
+    }
+
+protected:
+    void SetUp() override
+    {
+        w = MakeWindow();
+        strip = w->Timeline();
+        slider = w->findChild<QSlider*>(QStringLiteral("slider_main"));
+        ASSERT_TRUE(strip && slider);
+        Import(*w, g_day);
+        ASSERT_TRUE(w->CurrentDay());
+        // Lengths come from the details worker.
+        ASSERT_TRUE(RunUntil([&] { return strip->Day().Spans().size() == 4 && strip->Day().Alarms().size() == 2; }, 20000));
+    }
+    void TearDown() override { w.reset(); }
+
+    CDiskVideo* Entry(int i) const { return w->CurrentDay()->entries[size_t(i)]; }
+    CDiskVideo* Playing() const
+    {
+        return w->VideoGroup()->state() == CVideoGroup::Idle ? nullptr : w->VideoGroup()->openRecording();
+    }
+    void ClickAt(double t)
+    {
+        QTest::mouseClick(strip, Qt::LeftButton, Qt::NoModifier, QPoint(strip->XOf(t), strip->BlockBand().center().y()));
+        QCoreApplication::processEvents();
+    }
+    void Key(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : w.get();
+        QTest::keyClick(target, key, mods);
+        QCoreApplication::processEvents();
+    }
+    // The coded frame number of the picture the first pane shows, -1 when none is readable.
+    int ShownFrame()
+    {
+        CVideoPort* port = w->VideoGroup()->ports().empty() ? nullptr : w->VideoGroup()->ports()[0];
+        const QString path = QDir::temp().filePath(QStringLiteral("vidorra-timeline-shot.bmp"));
+        if (!port || !port->draw || !port->draw->SaveSnapshot(path.toStdString()))
+            return -1;
+        const QImage gray = QImage(path).convertToFormat(QImage::Format_Grayscale8);
+        QFile::remove(path);
+        if (gray.isNull())
+            return -1;
+        return media::ReadFrameNumber(gray.constBits(), int(gray.bytesPerLine()), gray.width(), gray.height());
+    }
+
+    std::unique_ptr<CMainWindow> w;
+    CTimelineStrip* strip = nullptr;
+    QSlider* slider = nullptr;
+};
+
+#define NEED_REAL_WINDOWS()                                                                                  \
+    if (!HaveRealWindows())                                                                                  \
+    GTEST_SKIP() << "needs an X server (xvfb-run) for the video panes"
+
+TEST_F(TimelineWindowTest, TheStripShowsTheDayWithGapsAndAlarms)
+{
+    const CTimelineDay& day = strip->Day();
+    EXPECT_EQ(day.Spans()[0].start, At(10, 0, 0));
+    EXPECT_EQ(day.Spans()[3].end, At(10, 20, kSeconds));
+    EXPECT_EQ(day.Gaps().size(), 3u);
+    EXPECT_EQ(day.Alarms()[0].start, At(10, 20, 1));
+    // Hovering names the time, the recording and the alarm.
+    const QString tip = strip->TipAt(QPoint(strip->XOf(At(10, 20, 1.5)), strip->BlockBand().center().y()));
+    EXPECT_TRUE(tip.contains(QStringLiteral("10:20:01"))) << tip.toStdString();
+    EXPECT_TRUE(tip.contains(QStringLiteral("Alarm"))) << tip.toStdString();
+    EXPECT_TRUE(tip.contains(QStringLiteral("10:20:00"))) << tip.toStdString();
+    // The marks are red pixels in the strip.
+    const QImage shot = strip->grab().toImage();
+    const QColor mark = shot.pixelColor(strip->XOf(At(10, 20, 1)) + 1, 6);
+    EXPECT_GT(mark.red(), 200);
+    EXPECT_LT(mark.green(), 80);
+}
+
+TEST_F(TimelineWindowTest, AClickOnAGapPlaysTheNextRecordingFromItsStart)
+{
+    NEED_REAL_WINDOWS();
+    ClickAt(At(10, 2, 30));
+    ASSERT_EQ(Playing(), Entry(1));
+    EXPECT_LE(slider->value(), 1);
+    EXPECT_EQ(w->CurrentList()->SelectedRow(), 1);
+    w->StopPlayback();
+}
+
+TEST_F(TimelineWindowTest, AClickInTheSecondRecordingPlaysItFromThatSecond)
+{
+    NEED_REAL_WINDOWS();
+    ClickAt(At(10, 5, 3.5));
+    ASSERT_EQ(Playing(), Entry(1));
+    EXPECT_EQ(slider->value(), 3);
+    // The picture shown is one of that second.
+    int frame = -1;
+    ASSERT_TRUE(RunUntil([&] { return (frame = ShownFrame()) >= 3 * kFps; }, 5000)) << frame;
+    EXPECT_LT(frame, 5 * kFps);
+    EXPECT_NEAR(frame / double(kFps), w->VideoGroup()->PositionMs() / 1000.0, 1.0);
+    w->StopPlayback();
+}
+
+TEST_F(TimelineWindowTest, TheCursorFollowsPlaybackAtEverySpeedAndDirection)
+{
+    NEED_REAL_WINDOWS();
+    ASSERT_TRUE(w->GoToDayTime(At(10, 10, 0)));
+    ASSERT_TRUE(RunUntil([&] { return strip->Cursor() && *strip->Cursor() >= At(10, 10, 1); }, 5000));
+    const double normal = *strip->Cursor();
+    // Faster.
+    w->VideoGroup()->SetSpeed(w->VideoGroup()->FasterSpeed(w->VideoGroup()->speed()));
+    ASSERT_TRUE(RunUntil([&] { return *strip->Cursor() >= normal + 1.5; }, 5000));
+    // Backwards.
+    const double before = *strip->Cursor();
+    w->VideoGroup()->SetSpeed(-2);
+    ASSERT_TRUE(RunUntil([&] { return *strip->Cursor() <= before - 1; }, 6000)) << *strip->Cursor();
+    w->StopPlayback();
+}
+
+TEST_F(TimelineWindowTest, TheSpeedLineIsDrawnAndTheLimitShaded)
+{
+    ASSERT_TRUE(RunUntil([&] { return strip->HasSpeedGraph(); }, 20000));
+    EXPECT_GE(strip->Gps().speed.size(), size_t(3 * kSeconds - 3));
+    auto count = [&](auto match) {
+        const QImage shot = strip->grab().toImage();
+        const QRect band = strip->GraphBand();
+        int n = 0;
+        for (int y = band.top(); y <= band.bottom(); ++y)
+            for (int x = band.left(); x <= band.right(); ++x)
+                n += match(shot.pixelColor(x, y));
+        return n;
+    };
+    auto blue = [](const QColor& c) { return c.blue() > 180 && c.green() > 120 && c.red() < 160; };
+    auto red = [](const QColor& c) { return c.red() > 90 && c.red() > 2 * c.green(); };
+    EXPECT_GT(count(blue), 10);
+    EXPECT_EQ(count(red), 0);
+    strip->SetSpeedLimit(1);
+    EXPECT_GT(count(red), 10);
+    strip->SetSpeedLimit(0);
+}
+
+TEST_F(TimelineWindowTest, KeysStepThroughRecordingsAndAlarms)
+{
+    NEED_REAL_WINDOWS();
+    Key(Qt::Key_Home);
+    ASSERT_EQ(Playing(), Entry(0));
+    Key(Qt::Key_PageDown);
+    EXPECT_EQ(Playing(), Entry(1));
+    Key(Qt::Key_PageDown);
+    EXPECT_EQ(Playing(), Entry(2));
+    Key(Qt::Key_PageUp);
+    EXPECT_EQ(Playing(), Entry(1));
+    Key(Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(Playing(), Entry(3));
+    EXPECT_EQ(slider->value(), 1);
+    Key(Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(slider->value(), 3);
+    Key(Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_EQ(slider->value(), 1);
+    Key(Qt::Key_End);
+    EXPECT_EQ(Playing(), Entry(3));
+    EXPECT_EQ(slider->value(), kSeconds - 1);
+    w->StopPlayback();
+}
+
+TEST_F(TimelineWindowTest, AClickOnTheMapsRouteSeeksToTheNearestFix)
+{
+    NEED_REAL_WINDOWS();
+    ASSERT_TRUE(RunUntil([&] { return strip->HasSpeedGraph(); }, 20000));
+    // The recordings' tracks all leave from one place: click the third one's fix that lies
+    // furthest from the others.
+    const std::vector<RoutePoint>& route = strip->Gps().route;
+    auto apart = [&](const RoutePoint& p) {
+        double nearest = 1e9;
+        for (const RoutePoint& q : route)
+            if (q.segment != p.segment)
+                nearest = std::min(nearest, std::hypot(q.latitude - p.latitude, q.longitude - p.longitude));
+        return nearest;
+    };
+    const RoutePoint* in = nullptr;
+    for (const RoutePoint& p : route)
+        if (p.second >= At(10, 10, 0) && p.second < At(10, 10, kSeconds) && (!in || apart(p) > apart(*in)))
+            in = &p;
+    ASSERT_TRUE(in);
+    const RoutePoint& hit = route[size_t(NearestRoutePoint(route, in->latitude, in->longitude))];
+    ASSERT_EQ(hit.segment, in->segment);
+    emit w->Map()->RouteClicked(in->latitude, in->longitude);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Playing(), Entry(2));
+    EXPECT_EQ(slider->value(), int(hit.second - At(10, 10, 0)));
+    w->StopPlayback();
+}
+
+TEST_F(TimelineWindowTest, InAndOutMarksBecomeTheConvertDialogsRange)
+{
+    NEED_REAL_WINDOWS();
+    ASSERT_TRUE(w->GoToDayTime(At(10, 0, 2)));
+    Key(Qt::Key_I);
+    ASSERT_TRUE(w->GoToDayTime(At(10, 10, 4)));
+    w->findChild<CImageButton*>(QStringLiteral("btn_markout"))->click();
+    w->StopPlayback();
+    // The marks sit where playback was (it may have moved on by a picture or two).
+    ASSERT_TRUE(strip->MarkIn() && strip->MarkOut());
+    EXPECT_NEAR(*strip->MarkIn(), At(10, 0, 2), 1.0);
+    EXPECT_NEAR(*strip->MarkOut(), At(10, 10, 4), 1.0);
+    int start = 0, end = 0;
+    ASSERT_TRUE(w->MarkedRange(&start, &end));
+
+    QTime from, to;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dlg = qobject_cast<CDlgConvert*>(QApplication::activeModalWidget());
+        if (!dlg)
+            return;
+        poll.stop();
+        from = dlg->findChild<QTimeEdit*>("id_1013")->time();
+        to = dlg->findChild<QTimeEdit*>("id_1014")->time();
+        dlg->reject();
+    });
+    poll.start(20);
+    w->findChild<CImageButton*>(QStringLiteral("btn_exportrange"))->click();
+    EXPECT_EQ(from, QTime(0, 0).addSecs(start));
+    EXPECT_EQ(to, QTime(0, 0).addSecs(end));
+    EXPECT_EQ(start, int(*strip->MarkIn()));
+    EXPECT_EQ(end, int(*strip->MarkOut()));
+}
+
+} // namespace
