@@ -262,6 +262,39 @@ TEST_F(MapPageTest, OurPageShowsTheVehicleHeadingAndTrack)
         [&] { return Evaluate(*map, QStringLiteral("Object.keys(vehicles).length")).toInt() == 0; }, 10000));
 }
 
+TEST_F(MapPageTest, OurPageDrawsTheDayRouteApartAndReportsAClickOnIt)
+{
+    map->SetPage(QString(), kMapOsm);
+    map->Navigate();
+    // Asked for before the page is ready: drawn once it is.
+    map->ShowDayRoute({{{22.54, 114.05}, {22.55, 114.06}, {22.56, 114.06}}, {{22.60, 114.10}, {22.61, 114.12}}});
+    ASSERT_TRUE(WaitReady());
+    const QString lines = QStringLiteral(
+        "(function(){if(!dayRoute)return '';var n=[];dayRoute.eachLayer(function(l){if(l.options.opacity>0)"
+        "n.push(l.getLatLngs().length);});return n.join(',');})()");
+    ASSERT_TRUE(RunUntil([&] { return Evaluate(*map, lines).toString() == QStringLiteral("3,2"); }, 10000))
+        << Evaluate(*map, lines).toString().toStdString();
+
+    double lat = 0, lon = 0;
+    int clicks = 0;
+    QObject::connect(map.get(), &CMapIECtrl::RouteClicked, [&](double a, double b) {
+        lat = a;
+        lon = b;
+        ++clicks;
+    });
+    Evaluate(*map, QStringLiteral("dayRoute.getLayers()[1].fire('click',{latlng:L.latLng(22.551,114.061)});1"));
+    ASSERT_TRUE(RunUntil([&] { return clicks == 1; }, 10000));
+    EXPECT_NEAR(lat, 22.551, 1e-9);
+    EXPECT_NEAR(lon, 114.061, 1e-9);
+    // Any other console text is no click.
+    Evaluate(*map, QStringLiteral("console.info('vidorra:route-click 1 2 3');console.info('hello');1"));
+    RunUntil([] { return false; }, 300);
+    EXPECT_EQ(clicks, 1);
+
+    map->ShowDayRoute({});
+    EXPECT_TRUE(RunUntil([&] { return Evaluate(*map, lines).toString().isEmpty(); }, 10000));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
