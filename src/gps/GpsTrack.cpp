@@ -152,10 +152,12 @@ bool CollectFileTrack(const std::string& path, GpsTrack* track, std::string* err
     return ReadFile(path, 0, -1, track, error);
 }
 
-std::vector<TrackSource> DayTrackSources(const CDayVideo& day)
+std::vector<TrackSource> DayTrackSources(const CDayVideo& day, const std::function<bool(const CDiskVideo*)>& skip)
 {
     std::vector<TrackSource> sources;
     for (const CDiskVideo* e : day.entries) {
+        if (skip && skip(e))
+            continue;
         const std::string& path = e->isChannelSet ? (e->channelFiles.empty() ? e->filePath : e->channelFiles.front())
                                                   : e->filePath;
         if (!path.empty())

@@ -7,10 +7,12 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 class CDayVideo;
+class CDiskVideo;
 struct GpsSnapshot;
 
 struct TrackPoint {
@@ -60,7 +62,9 @@ struct TrackSource {
 };
 // The sources of the day's recordings in start order. Plain values: a worker thread may read
 // them while the window replaces the day.
-std::vector<TrackSource> DayTrackSources(const CDayVideo& day);
+// `skip`, when given, leaves out the recordings it answers true for.
+std::vector<TrackSource> DayTrackSources(const CDayVideo& day,
+                                         const std::function<bool(const CDiskVideo*)>& skip = {});
 // CollectDayTrack over sources taken beforehand. `stop`, when given, ends the reading early
 // (the track then holds what was read so far).
 void CollectSourcesTrack(const std::vector<TrackSource>& sources, int fromSecond, int toSecond, GpsTrack* track,

@@ -207,6 +207,8 @@ private:
     void ShowDayOnTimeline();
     // Lengths, alarms or repairs changed.
     void RefreshTimeline();
+    // Starts reading the day's GPS once every recording's details are known.
+    void ReadDayGpsWhenSettled();
     // The catalogue is going: nothing may point into it.
     void ClearTimeline();
     void OnDayGpsRead(unsigned number);
@@ -264,6 +266,8 @@ private:
     CImageButton* btn_exportrange = nullptr;
     CDayGpsWorker m_dayGps;
     unsigned m_dayGpsRead = 0;
+    bool m_dayGpsStarted = false;
+    std::set<const CDiskVideo*> m_dayGpsSkipped;   // left out of the last read (waiting for repair)
     std::set<const CDiskVideo*> m_repaired;   // repaired in this run (marked on the timeline)
 
     CVListViewEx* currentList = nullptr;

@@ -111,6 +111,7 @@ void CMainWindow::ShowDayOnTimeline()
     if (!m_timeline)
         return;
     m_dayGps.Stop();
+    m_dayGpsStarted = false;
     m_map->ShowDayRoute({});
     if (!currentDay) {
         m_timeline->SetDay({});
@@ -118,20 +119,45 @@ void CMainWindow::ShowDayOnTimeline()
         return;
     }
     m_timeline->SetDay(CTimelineDay::FromDay(*currentDay, [this](const CDiskVideo* r) { return SpanStateOf(r); }));
-    // The speed graph and the route come when the worker has read them.
-    m_dayGpsRead = m_dayGps.Start(DayTrackSources(*currentDay), m_timeline->Day().Midnight(), this, WM_TIMELINE_GPS);
     UpdateTimelineButtons();
+    ReadDayGpsWhenSettled();
 }
 
 void CMainWindow::RefreshTimeline()
 {
-    if (m_timeline && currentDay)
-        m_timeline->UpdateDay(CTimelineDay::FromDay(*currentDay, [this](const CDiskVideo* r) { return SpanStateOf(r); }));
+    if (!m_timeline || !currentDay)
+        return;
+    m_timeline->UpdateDay(CTimelineDay::FromDay(*currentDay, [this](const CDiskVideo* r) { return SpanStateOf(r); }));
+    ReadDayGpsWhenSettled();
+}
+
+void CMainWindow::ReadDayGpsWhenSettled()
+{
+    // A recording waiting for repair is left out: a reader holding its file would make the
+    // repair fail. So the read waits until the details worker has told the damaged ones apart,
+    // and reads again when the set of recordings left out changes (a repair is done).
+    std::set<const CDiskVideo*> skipped;
+    for (const CDiskVideo* r : currentDay->entries) {
+        const bool listedForRepair = m_fixAdapter->HasRecording(r);
+        if (r->NeedsDetails() && !listedForRepair)
+            return;   // not known yet
+        if (listedForRepair || r == m_repairing)
+            skipped.insert(r);
+    }
+    if (m_dayGpsStarted && skipped == m_dayGpsSkipped)
+        return;
+    m_dayGpsStarted = true;
+    m_dayGpsSkipped = skipped;
+    // The speed graph and the route come when the worker has read them.
+    m_dayGpsRead = m_dayGps.Start(DayTrackSources(*currentDay, [&](const CDiskVideo* r) { return skipped.count(r) > 0; }),
+                                  m_timeline->Day().Midnight(), this, WM_TIMELINE_GPS);
 }
 
 void CMainWindow::ClearTimeline()
 {
     m_dayGps.Stop();
+    m_dayGpsStarted = false;
+    m_dayGpsSkipped.clear();
     m_repaired.clear();
     if (m_timeline)
         m_timeline->SetDay({});

@@ -287,4 +287,26 @@ TEST_F(TimelineWindowTest, InAndOutMarksBecomeTheConvertDialogsRange)
     EXPECT_EQ(end, int(*strip->MarkOut()));
 }
 
+TEST(TimelineRepairs, ADamagedRecordingIsMarkedRepairedAndItsFixesJoinTheGraphAfterwards)
+{
+    const std::string folder = FreshFolder("timeline-repair");
+    sample::Spec good = ShortSpec(2024, 3, 9, 9, 0, kSeconds);
+    sample::Spec damaged = ShortSpec(2024, 3, 9, 9, 5, kSeconds);
+    damaged.trackSeed = 7;
+    ASSERT_TRUE(WriteRecording(folder, good));
+    ASSERT_TRUE(WriteRecording(folder, damaged, true));
+    auto w = MakeWindow();
+    CTimelineStrip* strip = w->Timeline();
+    Import(*w, folder);
+    // The graph is read without the damaged recording, so its repair is never refused; once it
+    // is repaired it is marked so and its fixes are read too.
+    ASSERT_TRUE(RunUntil([&] { return strip->Day().Spans().size() == 2 && strip->Day().Spans()[1].state == SpanState::Repaired; }, 30000));
+    EXPECT_EQ(w->CurrentDay()->entries[1]->durationSec, uint32_t(kSeconds));
+    ASSERT_TRUE(RunUntil([&] {
+        const auto& speed = strip->Gps().speed;
+        return !speed.empty() && speed.back().second >= At(9, 5, 0);
+    }, 20000));
+    EXPECT_EQ(strip->Day().Spans()[0].state, SpanState::Normal);
+}
+
 } // namespace
