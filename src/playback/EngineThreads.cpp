@@ -147,7 +147,8 @@ void CPlaybackEngine::PlayAudioUnit(const CxMemUnit* unit)
 {
     // Work areas of the sound decoder: frames longer than the input area are not decoded.
     static thread_local std::vector<int16_t> output(kVoiceOutputSamples);
-    const uint32_t length = std::min(unit->Head()->length, unit->Held());
+    // The head is packed: its length is copied out, never bound to a reference.
+    const uint32_t length = std::min(uint32_t{unit->Head()->length}, unit->Held());
     if (length == 0 || length > kVoiceWorkAreaBytes)
         return;
     uint16_t count = uint16_t(length);

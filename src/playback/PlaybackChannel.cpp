@@ -247,7 +247,8 @@ bool CPlaybackChannel::DecodeAndShow(CxMemUnit* unit, bool show)
     if (!unit)
         return false;
     // Decode only what the unit really holds: an over-long record holds its head alone.
-    const uint32_t length = std::min(unit->Head()->length, unit->Held());
+    // The head is packed: its length is copied out, never bound to a reference.
+    const uint32_t length = std::min(uint32_t{unit->Head()->length}, unit->Held());
     const size_t workBytes = size_t(std::max(m_facts.width, 0)) * size_t(std::max(m_facts.height, 0)) * 3;
     if (length == 0 || length > kMaxPayload || length > workBytes || !m_decoder.IsCreated())
         return false;

@@ -32,7 +32,7 @@ std::vector<int16_t> DecodedAudio(CDiskVideo* rec)
         std::unique_ptr<CxMemUnit> u(unit);
         if (!u || u->Head()->Kind() != kKindAudio)
             continue;
-        uint16_t n = uint16_t(std::min(u->Head()->length, u->Held()));
+        uint16_t n = uint16_t(std::min(uint32_t{u->Head()->length}, u->Held()));
         if (VoiceDecodeFrame(state, u->Payload(), buf.data(), &n, buf.size()) == kVoiceOk)
             out.insert(out.end(), buf.begin(), buf.begin() + n);
     }
