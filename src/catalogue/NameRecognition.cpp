@@ -59,7 +59,9 @@ std::optional<RecognisedName> RecogniseName(const std::string& n)
     RecognisedName found;
     if (cam && tac) {
         const std::vector<std::u16string> tokens = Tokenize(name, u'_');
-        if (tokens.size() < 5)
+        // A fifth token too short for the date and time stands for no recording time: a name
+        // taken with "2018" as its date would make a day no calendar has.
+        if (tokens.size() < 5 || tokens[4].size() < 14)
             return std::nullopt;
         found.dateText = Mid(tokens[4], 0, 8);
         found.timeText = Mid(tokens[4], 8, 6);

@@ -30,6 +30,7 @@ TEST(NameRecognition, NameForms)
         {"cam_x_y_z_20180112103020.tac", true, "20180112", "103020", false, true},
         {"CAM__x___y_z_20180112103020_9.TAC", true, "20180112", "103020", false, true},
         {"cam_x_y_20180112103020.tac", false, "", "", false, false},                    // four tokens
+        {"cam_x_y_z_2018_20180112103020.tac", false, "", "", false, false},              // fifth token short
         {"cam0_20180112_103020_C1_01.264", true, "20180112", "103020", true, true},   // cam, fixed form
         {"H264_20180112_103020_N0_01.mp4", false, "", "", false, false},
         {"X264_20180112_103020_N0_01.264", false, "", "", false, false},
