@@ -169,13 +169,3 @@ TEST(QuillonDialog, EveryTextStandsOutFromItsBackgroundEnabledAndDisabled)
     }
     EXPECT_TRUE(ClippedTexts(&dlg).isEmpty()) << ClippedTexts(&dlg).join(QStringLiteral("\n")).toStdString();
 }
-
-int main(int argc, char** argv)
-{
-    // Test discovery runs this without the test environment's display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -1,3 +1,5 @@
+// main() of the widget tests: a QApplication (off screen unless a platform is set, as for test
+// discovery), then every test.
 #include <gtest/gtest.h>
 
 #include <QApplication>
