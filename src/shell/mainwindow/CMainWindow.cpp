@@ -1,7 +1,7 @@
 #include "CMainWindow.h"
 
 #include "AppSettings.h"
-#include "CMapIECtrl.h"
+#include "CMapView.h"
 #include "CVListViewEx.h"
 #include "CVideoGroup.h"
 #include "CVideoPort.h"
@@ -157,7 +157,6 @@ void CMainWindow::FindControls()
     list_fixfiles = ui->list_fixfiles;
     split_vmap = ui->split_vmap;
     m_video = ui->videoctrl;
-    m_map = ui->iectrl_map;
     btn_prev = ui->btn_prev;
     btn_play = ui->btn_play;
     btn_pause = ui->btn_pause;
@@ -202,10 +201,14 @@ void CMainWindow::FindControls()
     // A browser composes its page through the GPU, and a window holding one composes all its
     // widgets that way, which the video panes (native windows that SDL draws into) cannot join.
     // So the map lives in a window of its own, embedded where the layout puts it.
-    m_map->setParent(nullptr);
-    m_map->setAttribute(Qt::WA_NativeWindow);
-    m_map->winId();
-    m_mapPane = QWidget::createWindowContainer(m_map->windowHandle(), split_vmap);
+    // The layout's place holder makes way for it.
+    delete ui->iectrl_map;
+    ui->iectrl_map = nullptr;
+    m_map = CreateMapView();
+    QWidget* mapWidget = m_map->Widget();
+    mapWidget->setAttribute(Qt::WA_NativeWindow);
+    mapWidget->winId();
+    m_mapPane = QWidget::createWindowContainer(mapWidget->windowHandle(), split_vmap);
     m_mapPane->setObjectName(QStringLiteral("iectrl_map_pane"));
     m_mapPane->setMinimumWidth(30);
     split_vmap->insertWidget(1, m_mapPane);
@@ -363,7 +366,7 @@ bool CMainWindow::eventFilter(QObject* watched, QEvent* e)
         // keys of dialogs and menus stay theirs. The map is a window of its own inside this
         // one: its keys are the window's too.
         QWidget* first = QApplication::focusWidget() ? QApplication::focusWidget() : w->window();
-        const bool inMap = m_map && w->window() == m_map->window();
+        const bool inMap = m_map && w->window() == m_map->Widget()->window();
         if (w != first || (w->window() != this && !inMap) || IsMenuOrDialogWindow(QApplication::activePopupWidget()))
             return false;
         auto* k = static_cast<QKeyEvent*>(e);

@@ -35,7 +35,7 @@ class CDlgWait;
 class CImageButton;
 class CMainWindowMedia;
 class CMprisService;
-class CMapIECtrl;
+class CMapView;
 class CTimelineStrip;
 class CVideoGroup;
 class CVideoPort;
@@ -130,7 +130,7 @@ public:
     const Catalogue& Days() const { return days; }
     CDayVideo* CurrentDay() const { return currentDay; }
     CVideoGroup* VideoGroup() const { return m_video; }
-    CMapIECtrl* Map() const { return m_map; }
+    CMapView* Map() const { return m_map; }
     CVListViewEx* CurrentList() const { return currentList; }
     bool UserStopped() const { return userStopped; }
     bool WorkersRunning() const { return m_detailsWorker.Running() || m_repairWorker.Running(); }
@@ -237,7 +237,7 @@ private:
     CVListViewEx* list_fixfiles = nullptr;
     QSplitter* split_vmap = nullptr;
     CVideoGroup* m_video = nullptr;
-    CMapIECtrl* m_map = nullptr;
+    CMapView* m_map = nullptr;
     QWidget* m_mapPane = nullptr;   // the window container the map is shown in
     CImageButton* btn_prev = nullptr;
     CImageButton* btn_play = nullptr;

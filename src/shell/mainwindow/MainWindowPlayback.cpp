@@ -3,7 +3,7 @@
 #include "CMainWindow.h"
 
 #include "AppSettings.h"
-#include "CMapIECtrl.h"
+#include "CMapView.h"
 #include "CVListViewEx.h"
 #include "CVideoDraw.h"
 #include "CVideoGroup.h"

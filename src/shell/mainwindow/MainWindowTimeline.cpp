@@ -5,7 +5,7 @@
 #include "CMainWindow.h"
 
 #include "AppSettings.h"
-#include "CMapIECtrl.h"
+#include "CMapView.h"
 #include "CTimelineStrip.h"
 #include "CVListViewEx.h"
 #include "CVideoGroup.h"
@@ -88,7 +88,7 @@ void CMainWindow::CreateTimeline()
     connect(btn_markin, &QPushButton::clicked, this, [this] { SetMark(true); });
     connect(btn_markout, &QPushButton::clicked, this, [this] { SetMark(false); });
     connect(btn_exportrange, &QPushButton::clicked, this, [this] { OnCommand(kCmdConvert); });
-    connect(m_map, &CMapIECtrl::RouteClicked, this, [this](double latitude, double longitude) {
+    m_map->SetRouteClickHandler([this](double latitude, double longitude) {
         const int i = NearestRoutePoint(m_timeline->Gps().route, latitude, longitude);
         if (i >= 0)
             GoToDayTime(m_timeline->Gps().route[size_t(i)].second);

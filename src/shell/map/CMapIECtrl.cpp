@@ -13,7 +13,6 @@
 #include <QWebEngineSettings>
 
 namespace {
-constexpr int kCallRecordLimit = 1000;
 // A page whose functions come later (its script loads more script) is asked again, for a while.
 constexpr int kProbeRetryMs = 500;
 constexpr int kProbeAttempts = 60;
@@ -61,7 +60,9 @@ CMapIECtrl::CMapIECtrl(QWidget* parent)
 
     connect(m_page, &QWebEnginePage::loadStarted, this, &CMapIECtrl::OnLoadStarted);
     connect(m_page, &QWebEnginePage::loadFinished, this, &CMapIECtrl::OnLoadFinished);
-    connect(m_page, &CMapPage::RouteClicked, this, &CMapIECtrl::RouteClicked);
+    connect(m_page, &CMapPage::RouteClicked, this, [this](double latitude, double longitude) {
+        RouteClickedAt(latitude, longitude);
+    });
 }
 
 CMapIECtrl::~CMapIECtrl()
@@ -204,17 +205,6 @@ bool CMapIECtrl::CallScript(const QString& name, const QStringList& arguments)
             ++m_failures;
     });
     return true;
-}
-
-void CMapIECtrl::Record(const ScriptCall& call)
-{
-    QStringList arguments;
-    for (const auto& a : call.arguments)
-        arguments << QString::fromStdString(a);
-    m_calls << QString::fromStdString(call.name) + QLatin1Char('(') + arguments.join(QLatin1Char(',')) +
-                   QLatin1Char(')');
-    if (m_calls.size() > kCallRecordLimit)
-        m_calls.removeFirst();
 }
 
 bool CMapIECtrl::Deliver(const ScriptCall& call)

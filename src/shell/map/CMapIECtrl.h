@@ -12,6 +12,7 @@
 // recording that starts while the page still loads does get its vehicle.
 #pragma once
 
+#include "CMapView.h"
 #include "GpsConvert.h"
 #include "MapScript.h"
 
@@ -26,7 +27,7 @@ struct GpsSnapshot;
 class CMapPage;
 class QWebEngineProfile;
 
-class CMapIECtrl : public QWebEngineView {
+class CMapIECtrl : public QWebEngineView, public CMapView {
     Q_OBJECT
 public:
     explicit CMapIECtrl(QWidget* parent = nullptr);
@@ -35,14 +36,15 @@ public:
     // The page address ("file://" + full path) and the map kind (the setting MapName) it was chosen
     // by. Map kind 2 is our own page; a page file that does not exist is replaced by our own page,
     // and then positions go to it as recorded (MapKind() still answers the configured kind).
-    void SetPage(const QString& address, int mapKind);
+    QWidget* Widget() override { return this; }
+    void SetPage(const QString& address, int mapKind) override;
     // Loads the page; dialogs of its script are never shown.
-    void Navigate();
-    int MapKind() const { return m_mapKind; }
+    void Navigate() override;
+    int MapKind() const override { return m_mapKind; }
     QString Page() const { return m_address; }
     // The file actually loaded and the coordinate system positions are converted to.
     QString LoadedFile() const { return m_loadedFile; }
-    int ConversionKind() const { return m_convertKind; }
+    int ConversionKind() const override { return m_convertKind; }
     bool IsPageReady() const { return m_ready; }
 
     // Calls the page's function `name` with the arguments in order. False when the page is not
@@ -50,29 +52,25 @@ public:
     bool CallScript(const QString& name, const QStringList& arguments);
 
     // The vehicle calls: made at once when the page is ready, else kept for it (false then).
-    bool InsertVehicle(const QString& id);
-    bool SetVehicleName(const QString& id, const QString& name);
-    bool DeleteVehicle(const QString& id);
+    bool InsertVehicle(const QString& id) override;
+    bool SetVehicleName(const QString& id, const QString& name) override;
+    bool DeleteVehicle(const QString& id) override;
     bool SelectVehicle(const QString& id);
     // Centres the map on the vehicle at its next valid fix (the caller asks once per run).
-    bool CenterMap();
+    bool CenterMap() override;
     // Moves the vehicle to the fix, then selects it. False, with no call, when the fix is not valid.
-    bool UpdateVehicle(const QString& id, const GpsSnapshot& gps);
+    bool UpdateVehicle(const QString& id, const GpsSnapshot& gps) override;
 
     // The whole day's track, one line per recording (our own page; other pages ignore it). Kept
     // and drawn again when the page loads anew; an empty list clears it.
-    bool ShowDayRoute(const std::vector<std::vector<RouteLatLon>>& segments);
+    bool ShowDayRoute(const std::vector<std::vector<RouteLatLon>>& segments) override;
 
-    // Every vehicle call asked for, "name(arg,arg)" each, the latest 1000.
-    const QStringList& Calls() const { return m_calls; }
     int ScriptFailures() const { return m_failures; }
     int SuppressedDialogs() const;
 
 signals:
     // A freshly loaded page is ready and the calls kept for it have been made.
     void PageReady();
-    // The user clicked the day route at this position (degrees).
-    void RouteClicked(double latitude, double longitude);
 
 protected:
     bool event(QEvent* e) override;
@@ -80,7 +78,6 @@ protected:
 private:
     void PrimeSurface();
     bool Deliver(const ScriptCall& call);
-    void Record(const ScriptCall& call);
     void OnLoadStarted();
     void OnLoadFinished(bool ok);
     void Probe(int attempt);
@@ -107,5 +104,4 @@ private:
     ScriptCall m_route;             // the day route to draw (argument empty: none)
     bool m_routeShown = true;       // the page has it
     int m_failures = 0;
-    QStringList m_calls;
 };

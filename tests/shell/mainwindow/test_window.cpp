@@ -1,7 +1,7 @@
 // The main window under a real X server (xvfb-run): import, the day menu, lists, playback
 // controls and keys, auto-advance, the repair list, capture, and closing in every state.
 #include "CMainWindow.h"
-#include "CMapIECtrl.h"
+#include "CMapView.h"
 #include "CVListViewEx.h"
 #include "CxFileReader.h"
 #include "CVideoDraw.h"
@@ -512,7 +512,7 @@ TEST_F(MainWindowTest, PlaybackKeysWorkWithTheFocusInTheMap)
     NEED_REAL_WINDOWS();
     Import(*w, g_days);
     ASSERT_TRUE(PlayRow(0));
-    QWidget* map = w->Map();
+    QWidget* map = w->Map()->Widget();
     map->activateWindow();
     map->setFocus();
     RunFor(200);

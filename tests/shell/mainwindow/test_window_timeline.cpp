@@ -5,7 +5,7 @@
 // in/out marks become the Convert dialog's range.
 #include "CDlgConvert.h"
 #include "CMainWindow.h"
-#include "CMapIECtrl.h"
+#include "CMapView.h"
 #include "CTimelineStrip.h"
 #include "CVListViewEx.h"
 #include "CVideoDraw.h"
@@ -246,7 +246,7 @@ TEST_F(TimelineWindowTest, AClickOnTheMapsRouteSeeksToTheNearestFix)
     ASSERT_TRUE(in);
     const RoutePoint& hit = route[size_t(NearestRoutePoint(route, in->latitude, in->longitude))];
     ASSERT_EQ(hit.segment, in->segment);
-    emit w->Map()->RouteClicked(in->latitude, in->longitude);
+    w->Map()->RouteClickedAt(in->latitude, in->longitude);
     QCoreApplication::processEvents();
     EXPECT_EQ(Playing(), Entry(2));
     EXPECT_EQ(slider->value(), int(hit.second - At(10, 10, 0)));

@@ -277,7 +277,7 @@ TEST_F(MapPageTest, OurPageDrawsTheDayRouteApartAndReportsAClickOnIt)
 
     double lat = 0, lon = 0;
     int clicks = 0;
-    QObject::connect(map.get(), &CMapIECtrl::RouteClicked, [&](double a, double b) {
+    map->SetRouteClickHandler([&](double a, double b) {
         lat = a;
         lon = b;
         ++clicks;
