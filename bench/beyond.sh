@@ -5,6 +5,7 @@
 # Input: one 6.00 recording of 10 minutes, 352 x 288 at 25 pictures a second, with sound and GPS.
 set -euo pipefail
 : "${BIN:?}" "${BENCH_DIR:?}"
+source "$(dirname "$0")/common.bash"
 day="$BENCH_DIR/beyond-day"
 out="$BENCH_DIR/beyond-out"
 rec="$day/H264_20261214_090000_N0_00.264"
@@ -17,14 +18,6 @@ export_day() {
 }
 export_day mkv >/dev/null
 ref_in="$out/20261214_000000_CH1.MKV"
-best_ns() {
-  local best=0 t0 t1
-  for _ in 1 2 3; do
-    t0=$(date +%s%N); "$@" >/dev/null; t1=$(date +%s%N)
-    if (( best == 0 || t1 - t0 < best )); then best=$(( t1 - t0 )); fi
-  done
-  echo "$best"
-}
 ours=$(best_ns export_day mp4)
 ref=$(best_ns ffmpeg -v error -y -i "$ref_in" -c:v copy -c:a aac -b:a 32k "$out/reference.mp4")
 awk -v o="$ours" -v r="$ref" 'BEGIN {

@@ -4,6 +4,7 @@
 # stray byte before every 50th head so the one-byte resynchronisation is exercised too.
 set -euo pipefail
 : "${BIN:?}" "${BENCH_DIR:?}"
+source "$(dirname "$0")/common.bash"
 in="$BENCH_DIR/quillon-in.h264"
 out="$BENCH_DIR/quillon-out.avi"
 if [ ! -f "$in" ]; then
@@ -33,14 +34,6 @@ if [ ! -f "$in" ]; then
   rm -f "$video" "$audio" "$block"
 fi
 size=$(stat -c %s "$in")
-best_ns() {
-  local best=0 t0 t1
-  for _ in 1 2 3; do
-    t0=$(date +%s%N); "$@" >/dev/null; t1=$(date +%s%N)
-    if (( best == 0 || t1 - t0 < best )); then best=$(( t1 - t0 )); fi
-  done
-  echo "$best"
-}
 tq=$(best_ns "$BIN/quillon" "$in" "$out")
 tc=$(best_ns cp "$in" "$out.copy")
 rm -f "$out" "$out.copy"

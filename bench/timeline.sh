@@ -5,6 +5,7 @@
 # speed graph is drawn. Page cache warm (each is run once before timing).
 set -euo pipefail
 : "${BIN:?}" "${BENCH_DIR:?}"
+source "$(dirname "$0")/common.bash"
 day="$BENCH_DIR/timeline-day"
 one="$BENCH_DIR/timeline-one/H264_20261214_000000_N0_00.264"
 if [ ! -f "$day/.done" ]; then
@@ -17,16 +18,8 @@ if [ ! -f "$day/.done" ]; then
   touch "$day/.done"
 fi
 csv="$BENCH_DIR/timeline-day.csv"
-cli() { "$BIN/vidorra-cli" gps "$day" --date 2026-12-14 --format csv --out "$csv"; }
-ours() { "$BIN/timeline_bench" "$day" 2026-12-14; }
-best_ns() {
-  local best=0 t0 t1
-  for _ in 1 2 3; do
-    t0=$(date +%s%N); "$@" >/dev/null 2>&1; t1=$(date +%s%N)
-    if (( best == 0 || t1 - t0 < best )); then best=$(( t1 - t0 )); fi
-  done
-  echo "$best"
-}
+cli() { "$BIN/vidorra-cli" gps "$day" --date 2026-12-14 --format csv --out "$csv" 2>/dev/null; }
+ours() { "$BIN/timeline_bench" "$day" 2026-12-14 2>/dev/null; }
 samples=$(ours)
 cli >/dev/null 2>&1
 points=$(( $(wc -l < "$csv") - 1 ))

@@ -3,7 +3,7 @@
 // the window's message round trip). The folder is searched first, outside the timing, as the
 // window has searched it before a day is chosen.
 //   timeline_graph_bench FOLDER YYYY-MM-DD  ->  "MS SAMPLES"
-#include "CatalogueLoad.h"
+#include "BenchSupport.h"
 #include "CTimelineStrip.h"
 #include "DayVideo.h"
 
@@ -19,19 +19,15 @@ int main(int argc, char** argv)
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
-    int y = 0, m = 0, d = 0;
-    if (argc != 3 || std::sscanf(argv[2], "%d-%d-%d", &y, &m, &d) != 3) {
+    const PackedDate date = argc == 3 ? ParseBenchDay(argv[2]) : 0;
+    if (!date) {
         std::fprintf(stderr, "usage: timeline_graph_bench FOLDER YYYY-MM-DD\n");
         return 2;
     }
-    CatalogueRequest request;
-    request.search.folder = argv[1];
-    request.search.allTime = true;
-    const OwnedCatalogue catalogue = LoadCatalogue(request);
-    CDayVideo* day = catalogue.Find(MakePackedDate(y, m, d));
+    const OwnedCatalogue catalogue = SearchBenchFolder(argv[1], true);
+    CDayVideo* day = catalogue.Find(date);
     if (!day)
         return 1;
-    LoadDayDetails(*day);
 
     CTimelineStrip strip;
     strip.resize(1600, strip.height());
