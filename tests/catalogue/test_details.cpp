@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 
 namespace {
+
+using testsupport::ReadText;
 
 constexpr uint64_t kT0 = 1000000;
 
@@ -28,24 +28,11 @@ fixture::Record Video(uint8_t channel, bool key, uint64_t time)
 // `seconds` seconds of channels 1..n, one key picture a second.
 fixture::Recording Plain(uint32_t version, int channels, int seconds)
 {
-    fixture::Recording rec;
-    rec.version = version;
-    rec.channels.clear();
-    for (int c = 1; c <= channels; ++c) {
-        fixture::Channel ch;
-        ch.number = uint8_t(c);
-        rec.channels.push_back(ch);
-    }
+    fixture::Recording rec = fixture::WithChannels(version, channels);
     for (int s = 0; s <= seconds; ++s)
         for (int c = 1; c <= channels; ++c)
             rec.records.push_back(Video(uint8_t(c), true, kT0 + uint64_t(s) * 1000));
     return rec;
-}
-
-std::string ReadFile(const std::string& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 class Details : public ::testing::Test {
@@ -62,7 +49,7 @@ protected:
         return FindEntryByStart(cat, MakePackedDate(2018, 1, 12), MakePackedTime(10, 30, 20));
     }
 
-    ScratchDir dir;
+    testsupport::TempDir dir;
     Catalogue cat;
 };
 
@@ -128,12 +115,12 @@ TEST_F(Details, UnopenableFilesAreSkippedEverywhere)
     PlaceFile(cat, "H264_20180112_103020_C1_01", dir / "H264_20180112_103020_C1_01.264", MakePackedDate(2018, 1, 12),
               MakePackedTime(10, 30, 20), true, true);
     CDiskVideo* r = cat[0]->entries[0];
-    const std::string before = ReadFile(r->channelFiles[0]);
+    const std::string before = ReadText(r->channelFiles[0]);
     r->LoadDetails();
     EXPECT_EQ(r->durationSec, 0u);
     EXPECT_EQ(r->OpenReaders(), 0);
     EXPECT_EQ(r->Repair(), RepairResult::NotWritable);
-    EXPECT_EQ(ReadFile(r->channelFiles[0]), before);
+    EXPECT_EQ(ReadText(r->channelFiles[0]), before);
 }
 
 TEST_F(Details, RepairLeavesAFileThatIsBeingReadAlone)
@@ -142,9 +129,9 @@ TEST_F(Details, RepairLeavesAFileThatIsBeingReadAlone)
     rec.headerDuration = 0;   // a length that asks for repair
     CDiskVideo* r = PlaceSingle("H264_20180112_103020_N0_01.264", rec);
     ASSERT_EQ(r->OpenReaders(), 1);
-    const std::string before = ReadFile(r->filePath);
+    const std::string before = ReadText(r->filePath);
     EXPECT_EQ(r->Repair(), RepairResult::NotWritable);
-    EXPECT_EQ(ReadFile(r->filePath), before);
+    EXPECT_EQ(ReadText(r->filePath), before);
     r->CloseReaders();
     EXPECT_EQ(r->Repair(), RepairResult::Repaired);   // now it rewrites the index and length in place
     r->LoadDetails();
@@ -164,23 +151,23 @@ TEST_F(Details, AStopBetweenTheFilesOfAChannelSetOrWhileAReaderOpensIsKept)
     }
     CDiskVideo* r = cat[0]->entries[0];
     ASSERT_EQ(r->channelFiles, paths);
-    const std::string first = ReadFile(paths[0]), second = ReadFile(paths[1]);
+    const std::string first = ReadText(paths[0]), second = ReadText(paths[1]);
 
     // Asked before each file and once its reader is open: a stop that arrives while the reader
     // opens ends the repair before anything is written.
     int asked = 0;
     EXPECT_EQ(r->Repair([&] { return ++asked > 1; }), RepairResult::Stopped);
     EXPECT_EQ(asked, 2);
-    EXPECT_EQ(ReadFile(paths[0]), first);
+    EXPECT_EQ(ReadText(paths[0]), first);
 
     // A stop after the first file keeps the second as it was.
     asked = 0;
     EXPECT_EQ(r->Repair([&] { return ++asked > 2; }), RepairResult::Stopped);
-    EXPECT_NE(ReadFile(paths[0]), first);
-    EXPECT_EQ(ReadFile(paths[1]), second);
+    EXPECT_NE(ReadText(paths[0]), first);
+    EXPECT_EQ(ReadText(paths[1]), second);
 
     EXPECT_EQ(r->Repair(), RepairResult::Repaired);
-    EXPECT_NE(ReadFile(paths[1]), second);
+    EXPECT_NE(ReadText(paths[1]), second);
     r->LoadDetails();
     EXPECT_GE(r->durationSec, 10u);
 }

@@ -116,7 +116,7 @@ TEST(DlgImport, SearchHandsOverTheChoice)
 
 TEST(DlgImport, BrowseReplacesTheTextAndCancellingKeepsIt)
 {
-    ScratchDir dir;
+    testsupport::TempDir dir;
     std::filesystem::create_directories(dir / "picked");
     CDlgImport dlg;
     dlg.show();
@@ -142,7 +142,7 @@ TEST(DlgImport, BrowseReplacesTheTextAndCancellingKeepsIt)
     EXPECT_EQ(edit->text(), QDir::toNativeSeparators(picked));
 }
 
-Catalogue MakeTree(ScratchDir& dir, int folders)
+Catalogue MakeTree(testsupport::TempDir& dir, int folders)
 {
     for (int i = 0; i < folders; ++i)
         MakeFile(dir / ("d" + std::to_string(100 + i) + "/H264_20180112_10" + std::to_string(100 + i).substr(1) +
@@ -161,7 +161,7 @@ int Count(const Catalogue& c)
 TEST(DlgWait, RunsTheSearchAndEndsWithOne)
 {
     UseZone(kZoneUtc);
-    ScratchDir dir;
+    testsupport::TempDir dir;
     Catalogue cat = MakeTree(dir, 5);
     SearchParams p;
     p.folder = dir.Path();
@@ -206,7 +206,7 @@ protected:
 TEST(DlgWait, CancelKeepsWhatWasFound)
 {
     UseZone(kZoneUtc);
-    ScratchDir dir;
+    testsupport::TempDir dir;
     Catalogue cat = MakeTree(dir, 8);
     SearchParams p;
     p.folder = dir.Path();
@@ -220,7 +220,7 @@ TEST(DlgWait, CancelKeepsWhatWasFound)
 TEST(DlgWait, AnsweringNoLetsTheSearchFinish)
 {
     UseZone(kZoneUtc);
-    ScratchDir dir;
+    testsupport::TempDir dir;
     Catalogue cat = MakeTree(dir, 8);
     SearchParams p;
     p.folder = dir.Path();
@@ -234,7 +234,7 @@ TEST(DlgWait, AnsweringNoLetsTheSearchFinish)
 TEST(DlgWait, TheQuestionBoxAsksBeforeStopping)
 {
     UseZone(kZoneUtc);
-    ScratchDir dir;
+    testsupport::TempDir dir;
     Catalogue cat = MakeTree(dir, 3);
     SearchParams p;
     p.folder = dir.Path();
@@ -258,7 +258,7 @@ TEST(DlgWait, TheQuestionBoxAsksBeforeStopping)
 TEST(DlgWait, ClosingStopsTheThreadAndEndsWithTwo)
 {
     UseZone(kZoneUtc);
-    ScratchDir dir;
+    testsupport::TempDir dir;
     Catalogue cat = MakeTree(dir, 3);
     SearchParams p;
     p.folder = dir.Path();

@@ -52,7 +52,7 @@ protected:
         request.search.allTime = true;
         return request;
     }
-    ScratchDir dir;
+    testsupport::TempDir dir;
 };
 
 TEST_F(LoadCatalogueTest, DaysAndRecordingsComeSortedWithoutDetails)

@@ -1,10 +1,10 @@
 // vidorra-cli scan: the exact JSON on a tree with every name form, its filter and its errors.
+#include "CommandRun.h"
 #include "RecordingWriter.h"
 #include "SearchTree.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #ifndef VIDORRA_CLI
@@ -13,22 +13,12 @@
 
 namespace {
 
-struct CliRun {
-    int status;
-    std::string out;
-};
+using testsupport::CommandRun;
 
-CliRun Scan(const std::string& args)
+CommandRun Scan(const std::string& args)
 {
-    const std::string cmd = "TZ=UTC0 '" + std::string(VIDORRA_CLI) + "' scan " + args + " 2>/dev/null";
-    FILE* p = popen(cmd.c_str(), "r");
-    std::string out;
-    char buf[4096];
-    size_t n;
-    while (p && (n = fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    const int st = p ? pclose(p) : -1;
-    return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, out};
+    return testsupport::RunCommand("TZ=UTC0 '" + std::string(VIDORRA_CLI) + "' scan " + args + " 2>/dev/null",
+                                   testsupport::Stderr::Shown);
 }
 
 std::string Rec(const std::string& start, long long t, const std::string& tag, bool set, bool alarmable,
@@ -45,7 +35,7 @@ std::string Rec(const std::string& start, long long t, const std::string& tag, b
 
 TEST(ScanCli, EveryNameFormInOrder)
 {
-    ScratchDir dir;
+    testsupport::TempDir dir;
     MakeFile(dir / "b/H264_20180112_103020_C2_05.264");
     MakeFile(dir / "a/H264_20180112_103020_C1_05.264");
     MakeFile(dir / "ZEB_20180112_090000_N0_001.264");
@@ -54,7 +44,7 @@ TEST(ScanCli, EveryNameFormInOrder)
     MakeFile(dir / "H264_20180112_110000_N0_011.264");   // 31 characters: not a recording
     MakeFile(dir / "H264_21000101_110000_N0_01.264");    // 2100: out of range
     const std::string d = dir.Path();
-    const CliRun r = Scan("'" + d + "'");
+    const CommandRun r = Scan("'" + d + "'");
     ASSERT_EQ(r.status, 0);
     const std::string want =
         "{\"days\": [{\"date\": \"2018-01-12\", \"recordings\": [" +
@@ -69,12 +59,12 @@ TEST(ScanCli, EveryNameFormInOrder)
         ", " +
         Rec("8:30:00", 1515832200, "1", false, true, d + "/x/H265_20180113_083000_N0_1.H264", "", 0, 0, false) +
         "]}]}\n";
-    EXPECT_EQ(r.out, want);
+    EXPECT_EQ(r.output, want);
 }
 
 TEST(ScanCli, DetailsAndFilter)
 {
-    ScratchDir dir;
+    testsupport::TempDir dir;
     fixture::Recording rec;
     rec.version = 0x503;
     rec.headerDuration = 3;
@@ -89,14 +79,14 @@ TEST(ScanCli, DetailsAndFilter)
     const std::string d = dir.Path();
     ASSERT_TRUE(fixture::Write(d + "/H264_20180112_102959_N0_01.264", rec));
     MakeFile(d + "/H264_20180112_103000_N0_01.264");
-    const CliRun r = Scan("'" + d + "' --date 2018-01-12 --from 10:00 --to 10:30 --details");
+    const CommandRun r = Scan("'" + d + "' --date 2018-01-12 --from 10:00 --to 10:30 --details");
     ASSERT_EQ(r.status, 0);
     const std::string one = "{\"start\": \"10:29:59\", \"end\": \"10:30:02\", \"startTime\": 1515752999";
-    EXPECT_NE(r.out.find(one), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("\"channelCount\": 1, \"duration\": 3, \"isAlarm\": true, \"alarms\": [[1000, 3000, 2]]"),
+    EXPECT_NE(r.output.find(one), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("\"channelCount\": 1, \"duration\": 3, \"isAlarm\": true, \"alarms\": [[1000, 3000, 2]]"),
               std::string::npos)
-        << r.out;
-    EXPECT_EQ(r.out.find("103000"), std::string::npos);
+        << r.output;
+    EXPECT_EQ(r.output.find("103000"), std::string::npos);
 }
 
 TEST(ScanCli, BadArgumentsAndMissingFolders)
@@ -105,9 +95,9 @@ TEST(ScanCli, BadArgumentsAndMissingFolders)
     EXPECT_EQ(Scan("/tmp --date 2018-13-01").status, 2);
     EXPECT_EQ(Scan("/tmp --date 2018-01-01 --from 25:00").status, 2);
     EXPECT_EQ(Scan("/tmp --from 10:00").status, 2);
-    const CliRun r = Scan("/nonexistent/vidorra/folder");
+    const CommandRun r = Scan("/nonexistent/vidorra/folder");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "{\"days\": []}\n");
+    EXPECT_EQ(r.output, "{\"days\": []}\n");
 }
 
 } // namespace

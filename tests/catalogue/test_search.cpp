@@ -90,7 +90,7 @@ TEST(NameRecognition, FilterBoundaries)
 
 TEST(FileFind, IteratesEveryEntryAndRefusesLongPatterns)
 {
-    ScratchDir dir;
+    testsupport::TempDir dir;
     MakeFile(dir / "a.264", 10);
     MakeFile(dir / "sub/b.txt", 10);
     MakeFile(dir / "noext", 10);
@@ -146,7 +146,7 @@ protected:
 
 TEST_F(SearchWalk, FindsRecordingsBelowTheFolderAndSkipsSmallFiles)
 {
-    ScratchDir dir;
+    testsupport::TempDir dir;
     MakeFile(dir / "H264_20180112_103020_N0_01.264", 101);
     MakeFile(dir / "deep/er/H264_20180112_113020_C1_01.264");
     MakeFile(dir / "deep/er/H264_20180112_113020_C2_01.264");
@@ -171,7 +171,7 @@ TEST_F(SearchWalk, FindsRecordingsBelowTheFolderAndSkipsSmallFiles)
 
 TEST_F(SearchWalk, LinksBackIntoTheTreeAreEnteredOnce)
 {
-    ScratchDir dir;
+    testsupport::TempDir dir;
     MakeFile(dir / "a/H264_20180112_103020_N0_01.264");
     std::filesystem::create_directory_symlink(dir.Path(), dir / "a/loop");
     std::filesystem::create_directory_symlink(dir / "a", dir / "again");
@@ -186,7 +186,7 @@ TEST_F(SearchWalk, LinksBackIntoTheTreeAreEnteredOnce)
 
 TEST_F(SearchWalk, UnreadableFolderIsSkipped)
 {
-    ScratchDir dir;
+    testsupport::TempDir dir;
     MakeFile(dir / "open/H264_20180112_103020_N0_01.264");
     MakeFile(dir / "closed/H264_20180112_113020_N0_01.264");
     std::filesystem::permissions(dir.Path(), std::filesystem::perms::all);
@@ -227,7 +227,7 @@ TEST_F(SearchWalk, UnreadableFolderIsSkipped)
 
 TEST_F(SearchWalk, CancelHalfWayKeepsWhatWasFound)
 {
-    ScratchDir dir;
+    testsupport::TempDir dir;
     for (int i = 0; i < 6; ++i)
         MakeFile(dir / ("d" + std::to_string(i) + "/H264_20180112_10302" + std::to_string(i) + "_N0_01.264"));
     SearchParams p;
@@ -243,7 +243,7 @@ TEST_F(SearchWalk, CancelHalfWayKeepsWhatWasFound)
 
 TEST_F(SearchWalk, ThreadReportsTheEndAndCancelWaits)
 {
-    ScratchDir dir;
+    testsupport::TempDir dir;
     MakeFile(dir / "x/H264_20180112_103020_N0_01.264");
     SearchParams p;
     p.folder = dir.Path();
@@ -260,7 +260,7 @@ TEST_F(SearchWalk, ThreadReportsTheEndAndCancelWaits)
 
 TEST_F(SearchWalk, FilterKeepsOnlyTheSpan)
 {
-    ScratchDir dir;
+    testsupport::TempDir dir;
     MakeFile(dir / "H264_20180112_102959_N0_01.264");
     MakeFile(dir / "H264_20180112_103000_N0_01.264");
     MakeFile(dir / "H264_20180113_102000_N0_01.264");

@@ -2,6 +2,7 @@
 // are taken, help and version, completions, quiet libraries and the progress on stderr.
 #include "CommandRun.h"
 #include "SampleRecordings.h"
+#include "Scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -34,18 +35,10 @@ int Lines(const std::string& text)
     return int(std::count(text.begin(), text.end(), '\n'));
 }
 
-fs::path Scratch(const std::string& name)
-{
-    const fs::path dir = fs::path(testing::TempDir()) / ("vidorra-cli-" + name + "-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
 // A folder holding one recording of 2026-12-14 09:00:00, two seconds with sound.
 fs::path DayFolder(const std::string& name)
 {
-    const fs::path dir = Scratch(name);
+    const fs::path dir = testsupport::FreshDir(name);
     sample::Spec spec;
     spec.seconds = 2;
     spec.width = 64;
@@ -134,7 +127,7 @@ TEST(CliCommandLine, MisuseIsRefusedWithOneLineAndExitTwo)
 
 TEST(CliCommandLine, TakesTheValuesCallersPass)
 {
-    const fs::path dir = Scratch("values");
+    const fs::path dir = testsupport::FreshDir("values");
     const std::string none = Quote(dir / "none.264");
     struct Case {
         std::string args;
@@ -196,7 +189,7 @@ TEST(CliCommandLine, HelpAndVersion)
 
 TEST(CliCommandLine, CompletionsComeFromTheSameDefinitions)
 {
-    const fs::path dir = Scratch("completion");
+    const fs::path dir = testsupport::FreshDir("completion");
     ASSERT_EQ(RunCommand(kCli + " completion bash --out " + Quote(dir / "vidorra-cli")).status, 0);
     ASSERT_EQ(RunCommand("bash -n " + Quote(dir / "vidorra-cli")).status, 0);
     // What bash offers for the words typed so far (the last one is being completed).

@@ -1,8 +1,10 @@
 // vidorra-cli snapshot and audio on sample recordings of every version: the snapshot is the
 // picture of the second asked for, the sound equals ffmpeg's decode of the channel's frames.
 #include "CodecTestTools.h"
+#include "CommandRun.h"
 #include "CxFileReader.h"
 #include "SampleRecordings.h"
+#include "Scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,9 @@
 #include <vector>
 
 using namespace codectest;
+using testsupport::CommandRun;
+using testsupport::RunCommand;
+using testsupport::Stderr;
 
 namespace {
 
@@ -81,7 +86,7 @@ const char* const kVersions[] = {"1.20", "3.00", "4.00", "4.01", "4.02", "5.00",
 
 TEST(CliSnapshot, PictureOfTheSecondAskedForInEveryVersion)
 {
-    const std::string dir = ScratchDir("cli-snap");
+    const std::string dir = testsupport::FreshDir("cli-snap");
     for (const char* v : kVersions) {
         for (bool h265 : {false, true}) {
             sample::Spec spec;
@@ -94,9 +99,9 @@ TEST(CliSnapshot, PictureOfTheSecondAskedForInEveryVersion)
             ASSERT_FALSE(path.empty()) << v;
             const std::string out = dir + "/snap.bmp";
             std::remove(out.c_str());
-            bool ok = false;
-            Shell("'" + kCli + "' snapshot '" + path + "' --second 2 --out '" + out + "' 2>&1", &ok);
-            EXPECT_TRUE(ok) << v << (h265 ? " h265" : "");
+            const CommandRun run =
+                RunCommand("'" + kCli + "' snapshot '" + path + "' --second 2 --out '" + out + "' 2>&1", Stderr::Shown);
+            EXPECT_EQ(run.status, 0) << v << (h265 ? " h265" : "") << run.output;
             EXPECT_EQ(FrameNumberOf(ReadFile(out)), 2 * spec.fps) << v << (h265 ? " h265" : "");
         }
     }
@@ -104,7 +109,7 @@ TEST(CliSnapshot, PictureOfTheSecondAskedForInEveryVersion)
 
 TEST(CliSnapshot, BadRequestsWriteNothing)
 {
-    const std::string dir = ScratchDir("cli-snap-bad");
+    const std::string dir = testsupport::FreshDir("cli-snap-bad");
     sample::Spec spec;
     spec.seconds = 2;
     const std::string path = WriteSample(spec, dir);
@@ -117,18 +122,17 @@ TEST(CliSnapshot, BadRequestsWriteNothing)
     for (const Bad& b : {Bad{"--second 2 --out '" + dir + "/x.gif'", 2}, Bad{"--second -1 --out '" + out + "'", 2},
                          Bad{"--second 9 --out '" + out + "'", 1}, Bad{"", 2},
                          Bad{"--out '" + dir + "/no/such/x.png'", 1}}) {
-        bool ok = true;
-        Shell("'" + kCli + "' snapshot '" + path + "' " + b.args + " 2>/dev/null; exit $(( $? == " +
-                  std::to_string(b.code) + " ? 0 : 1 ))",
-              &ok);
-        EXPECT_TRUE(ok) << b.args;
+        const CommandRun run = RunCommand("'" + kCli + "' snapshot '" + path + "' " + b.args +
+                                              " 2>/dev/null; exit $(( $? == " + std::to_string(b.code) + " ? 0 : 1 ))",
+                                          Stderr::Shown);
+        EXPECT_EQ(run.status, 0) << b.args;
         EXPECT_TRUE(ReadFile(out).empty()) << b.args;
     }
 }
 
 TEST(CliAudio, SoundEqualsFfmpegForEachCoding)
 {
-    const std::string dir = ScratchDir("cli-audio");
+    const std::string dir = testsupport::FreshDir("cli-audio");
     struct Case {
         const char* version;
         media::AudioCoding coding;
@@ -147,12 +151,12 @@ TEST(CliAudio, SoundEqualsFfmpegForEachCoding)
         const std::string path = WriteSample(spec, dir);
         ASSERT_FALSE(path.empty()) << c.version;
         const std::string out = dir + "/sound.wav";
-        bool ok = false;
-        Shell("'" + kCli + "' audio '" + path + "' --out '" + out + "'", &ok);
-        ASSERT_TRUE(ok) << c.version;
-        const std::string probe =
-            Shell("ffprobe -v error -show_entries stream=codec_name,sample_rate,channels -of csv=p=0 '" + out + "'");
-        EXPECT_EQ(probe, "pcm_s16le,8000,1\n") << c.version;
+        ASSERT_EQ(RunCommand("'" + kCli + "' audio '" + path + "' --out '" + out + "'", Stderr::Shown).status, 0)
+            << c.version;
+        const CommandRun probe = RunCommand(
+            "ffprobe -v error -show_entries stream=codec_name,sample_rate,channels -of csv=p=0 '" + out + "'",
+            Stderr::Shown);
+        EXPECT_EQ(probe.output, "pcm_s16le,8000,1\n") << c.version;
         const auto frames = SoundFrames(path, 0);
         ASSERT_FALSE(frames.empty()) << c.version;
         const auto expected = DecodeAudio(c.decoder, frames, c.bits);

@@ -2,6 +2,8 @@
 // crash, no hang, and every picture handed out is readable over its whole size. Run with the
 // sanitizers and VIDORRA_FUZZ_UNITS=3000 (or more) for a long run; the suite runs a short one.
 #include "CodecTestTools.h"
+#include "CommandRun.h"
+#include "Scratch.h"
 #include "VideoUnitDecoder.h"
 #include "VoiceDecoder.h"
 
@@ -74,10 +76,10 @@ std::vector<Unit> StreamUnits(const std::string& dir, bool hevc)
     const std::string path = dir + (hevc ? "/f.hevc" : "/f.h264");
     const std::string codec = hevc ? "-c:v libx265 -x265-params bframes=0:pools=none:frame-threads=1:keyint=10:log-level=0 -f hevc"
                                    : "-c:v libx264 -threads 1 -bf 0 -g 10 -f h264";
-    bool ok = false;
-    Shell("ffmpeg -v error -y -f lavfi -i testsrc=size=128x96:rate=25 -frames:v 20 -pix_fmt yuv420p " + codec + " '" +
-              path + "'",
-          &ok);
+    const bool ok = testsupport::RunCommand("ffmpeg -v error -y -f lavfi -i testsrc=size=128x96:rate=25 -frames:v 20 "
+                                            "-pix_fmt yuv420p " + codec + " '" + path + "'",
+                                            testsupport::Stderr::Shown)
+                        .status == 0;
     return ok ? SplitAccessUnits(ReadFile(path), hevc) : std::vector<Unit>{};
 }
 
@@ -85,7 +87,7 @@ std::vector<Unit> StreamUnits(const std::string& dir, bool hevc)
 
 TEST(Fuzz, PictureDecodersSurviveDamagedUnits)
 {
-    const std::string dir = ScratchDir("fuzz");
+    const std::string dir = testsupport::FreshDir("fuzz");
     const std::vector<Unit> streams[2] = {StreamUnits(dir, false), StreamUnits(dir, true)};
     ASSERT_FALSE(streams[0].empty());
     ASSERT_FALSE(streams[1].empty());

@@ -1,7 +1,9 @@
 // Snapshot pictures: the BMP layout, the colour equations, and the files as other tools read them.
 #include "CodecTestTools.h"
+#include "CommandRun.h"
 #include "ImageEncode.h"
 #include "Snapshot.h"
+#include "Scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +11,9 @@
 #include <vector>
 
 using namespace codectest;
+using testsupport::CommandRun;
+using testsupport::RunCommand;
+using testsupport::Stderr;
 
 namespace {
 
@@ -90,14 +95,14 @@ TEST(Snapshot, EquationsTruncateThenClamp)
 // ImageMagick reads the BMP back as the pixels the conversion made: rows, order and padding.
 TEST(Snapshot, ImageMagickReadsTheSamePixels)
 {
-    const std::string dir = ScratchDir("bmp");
+    const std::string dir = testsupport::FreshDir("bmp");
     for (const auto& size : {std::pair{350, 20}, std::pair{33, 17}}) {
         const Picture p(size.first, size.second);
         const std::string path = dir + "/x.bmp";
         ASSERT_TRUE(WriteFile(path, SnapshotBmp(p.Planes())));
-        bool ok = false;
-        const std::string rgb = Shell("convert '" + path + "' -depth 8 rgb:-", &ok);
-        ASSERT_TRUE(ok);
+        const CommandRun convert = RunCommand("convert '" + path + "' -depth 8 rgb:-", Stderr::Shown);
+        ASSERT_EQ(convert.status, 0);
+        const std::string& rgb = convert.output;
         const auto expected = SnapshotRgb(p.Planes());
         ASSERT_EQ(rgb.size(), expected.size());
         EXPECT_TRUE(std::equal(expected.begin(), expected.end(), reinterpret_cast<const uint8_t*>(rgb.data())));
@@ -136,7 +141,7 @@ TEST(Snapshot, PngAndJpegAsTheNameSays)
     EXPECT_EQ(ImageKindForPath("x.gif"), ImageKind::Unknown);
     EXPECT_EQ(ImageKindForPath("png"), ImageKind::Unknown);
 
-    const std::string dir = ScratchDir("img");
+    const std::string dir = testsupport::FreshDir("img");
     const Picture p(64, 48);
     const auto expected = SnapshotRgb(p.Planes());
     for (ImageKind kind : {ImageKind::Png, ImageKind::Jpeg}) {
@@ -144,13 +149,14 @@ TEST(Snapshot, PngAndJpegAsTheNameSays)
         const auto bytes = EncodePicture(p.Planes(), kind);
         ASSERT_FALSE(bytes.empty());
         ASSERT_TRUE(WriteFile(path, bytes));
-        bool ok = false;
-        const std::string probe = Shell("ffprobe -v error -show_entries stream=codec_name,width,height -of csv=p=0 '" +
-                                      path + "'", &ok);
-        ASSERT_TRUE(ok);
-        EXPECT_EQ(probe, kind == ImageKind::Png ? "png,64,48\n" : "mjpeg,64,48\n");
-        const std::string rgb = Shell("ffmpeg -v error -i '" + path + "' -f rawvideo -pix_fmt rgb24 -", &ok);
-        ASSERT_TRUE(ok);
+        const CommandRun probe = RunCommand(
+            "ffprobe -v error -show_entries stream=codec_name,width,height -of csv=p=0 '" + path + "'", Stderr::Shown);
+        ASSERT_EQ(probe.status, 0);
+        EXPECT_EQ(probe.output, kind == ImageKind::Png ? "png,64,48\n" : "mjpeg,64,48\n");
+        const CommandRun decode =
+            RunCommand("ffmpeg -v error -i '" + path + "' -f rawvideo -pix_fmt rgb24 -", Stderr::Shown);
+        ASSERT_EQ(decode.status, 0);
+        const std::string& rgb = decode.output;
         ASSERT_EQ(rgb.size(), expected.size());
         long worst = 0;
         for (size_t i = 0; i < expected.size(); ++i)

@@ -1,7 +1,9 @@
 // The video layers against ffmpeg's own decode of the same access units.
 #include "CodecTestTools.h"
+#include "CommandRun.h"
 #include "H264Decoder.h"
 #include "HevcDecoder.h"
+#include "Scratch.h"
 #include "VideoUnitDecoder.h"
 
 #include <gtest/gtest.h>
@@ -38,14 +40,13 @@ class VideoDecoders : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        dir = ScratchDir("video");
+        dir = testsupport::FreshDir("video");
         auto make = [](const std::string& size, int frames, const std::string& codec, const std::string& out) {
             char head[256];
             std::snprintf(head, sizeof head, "ffmpeg -v error -y -f lavfi -i testsrc=size=%s:rate=25 -frames:v %d ",
                           size.c_str(), frames);
-            bool ok = false;
-            Shell(head + codec + " '" + dir + "/" + out + "'", &ok);
-            return ok;
+            return testsupport::RunCommand(head + codec + " '" + dir + "/" + out + "'", testsupport::Stderr::Shown)
+                       .status == 0;
         };
         const std::string x264 = "-c:v libx264 -threads 1 -bf 0 -g 12 -pix_fmt yuv420p -f h264";
         const std::string x265 = "-c:v libx265 -x265-params bframes=0:pools=none:frame-threads=1:keyint=12:log-level=0 "

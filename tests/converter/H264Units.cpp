@@ -63,4 +63,19 @@ std::vector<AccessUnit> EncodeTestStream(const std::filesystem::path& folder, in
     return SplitAccessUnits(ReadFile(file));
 }
 
+std::vector<Record> UnitRecords(const std::vector<AccessUnit>& units, const std::vector<Record>& audio)
+{
+    std::vector<Record> records;
+    for (size_t i = 0; i < units.size(); ++i) {
+        Record v;
+        v.type = 0x11;
+        v.key = units[i].key ? 1 : 0;
+        v.payload = units[i].bytes;
+        records.push_back(v);
+        if (i < audio.size())
+            records.push_back(audio[i]);
+    }
+    return records;
+}
+
 } // namespace qtest

@@ -19,6 +19,8 @@ struct AccessUnit {
 // Empty when the encoder could not be run.
 std::vector<AccessUnit> EncodeTestStream(const std::filesystem::path& folder, int frames);
 std::vector<AccessUnit> SplitAccessUnits(const Bytes& annexB);
+// A video record for each unit, each followed by audio[i] when there is one.
+std::vector<Record> UnitRecords(const std::vector<AccessUnit>& units, const std::vector<Record>& audio = {});
 
 using testsupport::CommandRun;
 using testsupport::Quote;

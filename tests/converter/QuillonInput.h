@@ -2,6 +2,8 @@
 // records with 20-byte heads, with the damage a test asks for.
 #pragma once
 
+#include "Scratch.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -29,16 +31,6 @@ Record Audio(size_t size, uint8_t seed = 2);
 Bytes ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const Bytes& bytes);
 
-// A fresh folder under the test temp folder, removed with the object.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    const std::filesystem::path& Path() const { return m_path; }
-    std::filesystem::path operator/(const std::string& name) const { return m_path / name; }
-
-private:
-    std::filesystem::path m_path;
-};
+using testsupport::TempDir;
 
 } // namespace qtest

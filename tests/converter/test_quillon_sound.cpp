@@ -3,7 +3,6 @@
 #include "H264Units.h"
 #include "QuillonConvert.h"
 
-#include "CodecTestTools.h"
 #include "MediaSynth.h"
 #include "VoiceStates.h"
 
@@ -13,6 +12,7 @@
 #include <cstring>
 
 using namespace qtest;
+using testsupport::Stderr;
 
 namespace {
 
@@ -33,19 +33,12 @@ TEST_P(QuillonSound, FfmpegHearsWhatTheVoiceDecoderHears)
     const std::vector<std::vector<uint8_t>> frames = media::EncodeAudio(2.0, 440.0, c.coding, 40, true);
     ASSERT_EQ(frames.size(), 50u) << media::LastError();
 
-    std::vector<Record> records;
-    for (size_t i = 0; i < units.size(); ++i) {
-        Record v;
-        v.type = 0x11;
-        v.key = units[i].key ? 1 : 0;
-        v.payload = units[i].bytes;
-        records.push_back(v);
-        Record a;
-        a.type = 0x21;
-        a.payload = frames[i];
-        records.push_back(a);
+    std::vector<Record> audio(frames.size());
+    for (size_t i = 0; i < frames.size(); ++i) {
+        audio[i].type = 0x21;
+        audio[i].payload = frames[i];
     }
-    Bytes input = BuildInput(25, 320, 240, records);
+    Bytes input = BuildInput(25, 320, 240, UnitRecords(units, audio));
     const int audioFormat = media::AudioFormatByte(c.coding);
     input[38] = uint8_t(audioFormat);
     WriteFile(dir / "in.h264", input);
@@ -63,20 +56,23 @@ TEST_P(QuillonSound, FfmpegHearsWhatTheVoiceDecoderHears)
     }
 
     const std::string avi = (dir / "out.avi").string();
-    EXPECT_EQ(codectest::Shell("ffprobe -v error -select_streams a -show_entries stream=codec_name -of csv=p=0 '" +
-                               avi + "'"),
+    EXPECT_EQ(RunCommand("ffprobe -v error -select_streams a -show_entries stream=codec_name -of csv=p=0 '" + avi + "'",
+                         Stderr::Shown)
+                  .output,
               std::string(c.codec) + "\n");
-    bool ok = false;
-    const std::string raw =
-        codectest::Shell("ffmpeg -nostdin -v error -i '" + avi + "' -map 0:a -f s16le -ac 1 -ar 8000 -", &ok);
-    ASSERT_TRUE(ok);
+    const CommandRun decode =
+        RunCommand("ffmpeg -nostdin -v error -i '" + avi + "' -map 0:a -f s16le -ac 1 -ar 8000 -", Stderr::Shown);
+    ASSERT_EQ(decode.status, 0);
+    const std::string& raw = decode.output;
     std::vector<int16_t> heard(raw.size() / 2);
     std::memcpy(heard.data(), raw.data(), heard.size() * 2);
     ASSERT_EQ(heard.size(), expected.size());
     EXPECT_TRUE(heard == expected);
     // The sound is timed as it was recorded: its last packet ends at 2 s.
-    const std::string packets = codectest::Shell("ffprobe -v error -select_streams a -show_entries "
-                                                 "packet=pts_time,duration_time -of csv=p=0 '" + avi + "'");
+    const std::string packets = RunCommand("ffprobe -v error -select_streams a -show_entries "
+                                           "packet=pts_time,duration_time -of csv=p=0 '" + avi + "'",
+                                           Stderr::Shown)
+                                    .output;
     const size_t last = packets.find_last_of('\n', packets.size() - 2);
     const std::string line = packets.substr(last == std::string::npos ? 0 : last + 1);
     double pts = 0, duration = 0;

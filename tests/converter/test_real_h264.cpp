@@ -18,17 +18,10 @@ protected:
 
     std::vector<Record> Records(bool withAudio) const
     {
-        std::vector<Record> records;
-        for (size_t i = 0; i < m_units.size(); ++i) {
-            Record v;
-            v.type = 0x11;
-            v.key = m_units[i].key ? 1 : 0;
-            v.payload = m_units[i].bytes;
-            records.push_back(v);
-            if (withAudio)
-                records.push_back(Audio(84, uint8_t(i)));
-        }
-        return records;
+        std::vector<Record> audio;
+        for (size_t i = 0; withAudio && i < m_units.size(); ++i)
+            audio.push_back(Audio(84, uint8_t(i)));
+        return UnitRecords(m_units, audio);
     }
 
     TempDir m_dir;

@@ -1,6 +1,5 @@
 #include "ExportTestTools.h"
 
-#include "CodecTestTools.h"
 #include "CommandRun.h"
 
 #include <cstdio>
@@ -10,7 +9,7 @@
 
 namespace exporttest {
 
-using codectest::Shell;
+using testsupport::OutputOf;
 using testsupport::Quote;
 
 uint32_t Le32(const std::vector<uint8_t>& b, size_t o)
@@ -53,17 +52,17 @@ Probe ProbeFile(const std::string& path)
 {
     Probe p;
     const std::string file = " " + Quote(path) + " 2>/dev/null";
-    const std::string indexes = Shell("ffprobe -v error -show_entries stream=index -of csv=p=0" + file);
+    const std::string indexes = OutputOf("ffprobe -v error -show_entries stream=index -of csv=p=0" + file);
     for (char c : indexes)
         p.streams += c == '\n';
-    const std::string v = Shell("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+    const std::string v = OutputOf("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
                                 "stream=codec_name,width,height,nb_read_frames -of default=nw=1" + file);
     p.videoCodec = Entry(v, "codec_name");
     p.width = std::atoi(Entry(v, "width").c_str());
     p.height = std::atoi(Entry(v, "height").c_str());
     const std::string frames = Entry(v, "nb_read_frames");
     p.videoFrames = frames.empty() ? -1 : std::atoi(frames.c_str());
-    const std::string a = Shell("ffprobe -v error -select_streams a:0 -show_entries "
+    const std::string a = OutputOf("ffprobe -v error -select_streams a:0 -show_entries "
                                 "stream=codec_name,sample_rate,channels -of default=nw=1" + file);
     p.audioCodec = Entry(a, "codec_name");
     p.audioRate = std::atoi(Entry(a, "sample_rate").c_str());
@@ -73,20 +72,20 @@ Probe ProbeFile(const std::string& path)
 
 std::string DecodeErrors(const std::string& path)
 {
-    return Shell("ffmpeg -nostdin -v error -i " + Quote(path) + " -f null - 2>&1");
+    return OutputOf("ffmpeg -nostdin -v error -i " + Quote(path) + " -f null - 2>&1");
 }
 
 std::string FirstVideoPacketAfterSeek(const std::string& path, double seconds)
 {
     char interval[64];
     std::snprintf(interval, sizeof interval, "%.3f%%+#1", seconds);
-    return Trim(Shell("ffprobe -v error -select_streams v:0 -read_intervals " + std::string(interval) +
+    return Trim(OutputOf("ffprobe -v error -select_streams v:0 -read_intervals " + std::string(interval) +
                       " -show_entries packet=dts_time,flags -of csv=p=0 " + Quote(path) + " 2>/dev/null"));
 }
 
 std::vector<int16_t> DecodedAudio(const std::string& path)
 {
-    const std::string raw = Shell("ffmpeg -nostdin -v error -i " + Quote(path) +
+    const std::string raw = OutputOf("ffmpeg -nostdin -v error -i " + Quote(path) +
                                   " -map 0:a:0 -f s16le -ac 1 -ar 8000 - 2>/dev/null");
     std::vector<int16_t> samples(raw.size() / 2);
     std::memcpy(samples.data(), raw.data(), samples.size() * 2);
@@ -95,7 +94,7 @@ std::vector<int16_t> DecodedAudio(const std::string& path)
 
 int VideoPackets(const std::string& path)
 {
-    const std::string out = Shell("ffprobe -v error -select_streams v:0 -count_packets -show_entries "
+    const std::string out = OutputOf("ffprobe -v error -select_streams v:0 -count_packets -show_entries "
                                   "stream=nb_read_packets -of csv=p=0 " + Quote(path) + " 2>/dev/null");
     return out.empty() ? -1 : std::atoi(out.c_str());
 }
@@ -106,13 +105,13 @@ std::vector<uint8_t> FirstPicture(const std::string& path, int* width, int* heig
     *width = p.width;
     *height = p.height;
     const std::string raw =
-        Shell("ffmpeg -v error -i " + Quote(path) + " -frames:v 1 -f rawvideo -pix_fmt yuv420p - 2>/dev/null");
+        OutputOf("ffmpeg -v error -i " + Quote(path) + " -frames:v 1 -f rawvideo -pix_fmt yuv420p - 2>/dev/null");
     return std::vector<uint8_t>(raw.begin(), raw.end());
 }
 
 std::string ProbeEntries(const std::string& path, const std::string& entries, const std::string& streams)
 {
-    return Shell("ffprobe -v error " + streams + " -show_entries " + entries + " -of csv=p=0 " + Quote(path));
+    return OutputOf("ffprobe -v error " + streams + " -show_entries " + entries + " -of csv=p=0 " + Quote(path));
 }
 
 std::string VideoEntries(const std::string& path, const std::string& entries)

@@ -5,6 +5,7 @@
 
 #include "CodecTestTools.h"
 #include "MediaSynth.h"
+#include "Scratch.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -58,7 +59,7 @@ std::vector<uint8_t> Payload(size_t n, uint8_t seed)
 
 class AviWriterTest : public ::testing::Test {
 protected:
-    std::string dir = codectest::ScratchDir("avi-writer");
+    std::string dir = testsupport::FreshDir("avi-writer");
 };
 
 // 704x576 at 25 fps with mono 8 kHz PCM: video 100, audio 640, video 51, audio 640, video 60.

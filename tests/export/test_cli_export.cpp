@@ -2,7 +2,8 @@
 #include "ExportDay.h"
 #include "ExportTestTools.h"
 
-#include "CodecTestTools.h"
+#include "CommandRun.h"
+#include "Scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -10,26 +11,26 @@
 #include <sstream>
 
 using namespace exporttest;
+using testsupport::CommandRun;
+using testsupport::RunCommand;
+using testsupport::Stderr;
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string RunExportCli(const std::string& args, int* status)
+CommandRun RunExportCli(const std::string& args)
 {
-    bool ok = false;
-    const std::string out = codectest::Shell(std::string(VIDORRA_CLI) + " export " + args + " 2>/dev/null", &ok);
-    *status = ok ? 0 : 1;
-    return out;
+    return RunCommand(std::string(VIDORRA_CLI) + " export " + args + " 2>/dev/null", Stderr::Shown);
 }
 
 int ExitCode(const std::string& args)
 {
-    return WEXITSTATUS(std::system((std::string(VIDORRA_CLI) + " export " + args + " >/dev/null 2>&1").c_str()));
+    return RunCommand(std::string(VIDORRA_CLI) + " export " + args + " >/dev/null 2>&1", Stderr::Shown).status;
 }
 
 TEST(CliExport, ExportsEveryChannelOfTheDay)
 {
-    const std::string dir = codectest::ScratchDir("cli-export");
+    const std::string dir = testsupport::FreshDir("cli-export");
     const std::string in = dir + "/in/RECORD", out = dir + "/out";
     fs::create_directories(in);
     fs::create_directories(out);
@@ -38,10 +39,9 @@ TEST(CliExport, ExportsEveryChannelOfTheDay)
     for (const sample::File& f : sample::Build(SpecAt(9, 0, 10, 3, 2)))
         ASSERT_TRUE(fixture::Write(in + "/" + f.name, f.recording));
 
-    int status = -1;
-    const std::string json =
-        RunExportCli(dir + "/in --date 2026-12-14 --from 09:00:00 --to 09:30:00 --out " + out, &status);
-    EXPECT_EQ(status, 0);
+    const CommandRun run = RunExportCli(dir + "/in --date 2026-12-14 --from 09:00:00 --to 09:30:00 --out " + out);
+    EXPECT_EQ(run.status, 0);
+    const std::string& json = run.output;
     std::istringstream lines(json);
     std::string line;
     int rows = 0;
@@ -67,7 +67,7 @@ TEST(CliExport, ExportsEveryChannelOfTheDay)
 // exits 1.
 TEST(CliExport, FailedRowsExitOneAndTheOthersAreWritten)
 {
-    const std::string dir = codectest::ScratchDir("cli-export-set");
+    const std::string dir = testsupport::FreshDir("cli-export-set");
     const std::string in = dir + "/in", out = dir + "/out";
     fs::create_directories(in);
     fs::create_directories(out);
@@ -75,10 +75,9 @@ TEST(CliExport, FailedRowsExitOneAndTheOthersAreWritten)
     spec.version = 0x700;
     ASSERT_TRUE(WriteChannelSet(in, spec, {2}, {3}));
 
-    int status = -1;
-    const std::string json =
-        RunExportCli(in + " --date 2026-12-14 --from 09:00:00 --to 09:30:00 --out " + out, &status);
-    EXPECT_EQ(status, 1);
+    const CommandRun run = RunExportCli(in + " --date 2026-12-14 --from 09:00:00 --to 09:30:00 --out " + out);
+    EXPECT_EQ(run.status, 1);
+    const std::string& json = run.output;
     std::istringstream lines(json);
     std::string line;
     std::vector<std::string> rows;

@@ -4,6 +4,8 @@
 #include "ExportTestTools.h"
 
 #include "CodecTestTools.h"
+#include "CommandRun.h"
+#include "Scratch.h"
 #include "VoiceStates.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +27,7 @@ class ExportJobTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir = codectest::ScratchDir(std::string("export-") +
+        dir = testsupport::FreshDir(std::string("export-") +
                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
         out = dir + "/out";
         fs::create_directories(out);
@@ -262,8 +264,8 @@ TEST_F(ExportJobTest, GapBetweenRecordingsLeavesNoGap)
     ASSERT_EQ(files[0].size(), 1u);
     EXPECT_EQ(ProbeFile(files[0][0]).videoFrames, framesA + framesB);
     // At 5 fps the file lasts as long as its pictures: nothing stands for the 17 s between.
-    const double seconds = std::stod(codectest::Shell(
-        "ffprobe -v error -show_entries format=duration -of csv=p=0 '" + files[0][0] + "'"));
+    const double seconds = std::stod(
+        testsupport::OutputOf("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + files[0][0] + "'"));
     EXPECT_NEAR(seconds, (framesA + framesB) / 5.0, 0.25);
     EXPECT_EQ(DecodeErrors(files[0][0]), "");
 

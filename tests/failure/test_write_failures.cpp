@@ -5,6 +5,7 @@
 // must leave the recording as readable as before, and a later repair must still complete it.
 #include "RecordingWriter.h"
 #include "SampleRecordings.h"
+#include "Scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +15,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -35,19 +34,8 @@ struct Outcome {
     std::string err;
 };
 
-std::string ReadText(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using testsupport::ReadText;
 
-fs::path Scratch(const std::string& tag)
-{
-    const fs::path dir = fs::temp_directory_path() / ("vidorra-failure-" + std::to_string(getpid())) / tag;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
 
 // How a run's output fails: not at all, at byte N of every file it creates or grows, or after
 // N bytes written through pwrite.
@@ -166,7 +154,7 @@ fs::path DayFolder()
 {
     static fs::path folder;
     if (folder.empty()) {
-        folder = Scratch("day");
+        folder = testsupport::FreshDir("day");
         fs::create_directories(folder / "RECORD");
         for (const sample::File& f : sample::Build(SmallSpec(0x600)))
             EXPECT_TRUE(fixture::Write((folder / "RECORD" / f.name).string(), f.recording));
@@ -176,7 +164,7 @@ fs::path DayFolder()
 
 fs::path OneFile(uint32_t version, const std::string& tag)
 {
-    const fs::path dir = Scratch(tag);
+    const fs::path dir = testsupport::FreshDir(tag);
     const std::vector<sample::File> files = sample::Build(SmallSpec(version));
     EXPECT_FALSE(files.empty());
     const fs::path p = dir / files.at(0).name;
@@ -245,14 +233,14 @@ class WriterFailure : public ::testing::TestWithParam<WriterCase> {};
 TEST_P(WriterFailure, EveryCutShortOutputIsAReportedFailure)
 {
     const WriterCase& w = GetParam();
-    const fs::path whole = Scratch(std::string(w.name) + "-whole");
+    const fs::path whole = testsupport::FreshDir(std::string(w.name) + "-whole");
     const Outcome ok = RunProgram(w.args(whole), {});
     ASSERT_EQ(ok.code, 0) << ok.err;
     const uint64_t size = TreeBytes(whole);
     ASSERT_GT(size, 0u);
     for (uint64_t n : Positions(size, 4)) {
         SCOPED_TRACE("output failing at byte " + std::to_string(n) + " of " + std::to_string(size));
-        const fs::path out = Scratch(std::string(w.name) + "-" + std::to_string(n));
+        const fs::path out = testsupport::FreshDir(std::string(w.name) + "-" + std::to_string(n));
         const Outcome o = RunProgram(w.args(out), {Limit::FileSize, n});
         EXPECT_FALSE(o.signaled) << o.err;
         EXPECT_NE(o.code, 0) << "a cut-short output was reported as written";
@@ -293,7 +281,7 @@ class RepairFailure : public ::testing::TestWithParam<RepairCase> {};
 TEST_P(RepairFailure, AFailedRepairIsReportedAndHidesNothing)
 {
     const RepairCase& c = GetParam();
-    const fs::path dir = Scratch(std::string("repair-") + c.name);
+    const fs::path dir = testsupport::FreshDir(std::string("repair-") + c.name);
     std::vector<sample::File> files = sample::Build(SmallSpec(c.version));
     ASSERT_FALSE(files.empty());
     fixture::Recording rec = files[0].recording;

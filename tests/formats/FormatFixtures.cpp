@@ -1,25 +1,9 @@
 #include "FormatFixtures.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <stdexcept>
 
 namespace fx {
-
-ScratchDir::ScratchDir()
-{
-    std::string tmpl = (std::filesystem::temp_directory_path() / "vidorra-formats-XXXXXX").string();
-    if (!mkdtemp(tmpl.data()))
-        throw std::runtime_error("no scratch folder");
-    m_dir = tmpl;
-}
-
-ScratchDir::~ScratchDir()
-{
-    std::error_code ec;
-    std::filesystem::remove_all(m_dir, ec);
-}
 
 std::vector<uint8_t> Bytes(size_t n, uint8_t seed)
 {
@@ -74,14 +58,7 @@ fixture::Record Gps(uint8_t channel, uint64_t time, const char* date, const char
 
 fixture::Recording Plain(uint32_t version, int channels, int seconds)
 {
-    fixture::Recording rec;
-    rec.version = version;
-    rec.channels.clear();
-    for (int c = 1; c <= channels; ++c) {
-        fixture::Channel ch;
-        ch.number = uint8_t(c);
-        rec.channels.push_back(ch);
-    }
+    fixture::Recording rec = fixture::WithChannels(version, channels);
     const uint64_t t0 = 1000000;
     for (int s = 0; s < seconds; ++s) {
         for (int f = 0; f < 5; ++f) {

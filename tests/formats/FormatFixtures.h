@@ -1,9 +1,10 @@
-// Small recordings for the reader tests: a scratch folder, records of each kind, a plain
+// Small recordings for the reader tests: records of each kind, a plain
 // recording of a few seconds, whole-file reads and reader opening through the factory.
 #pragma once
 
 #include "CxFileReader.h"
 #include "RecordingWriter.h"
+#include "Scratch.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -12,16 +13,6 @@
 #include <vector>
 
 namespace fx {
-
-class ScratchDir {
-public:
-    ScratchDir();
-    ~ScratchDir();
-    std::string File(const std::string& name) const { return (m_dir / name).string(); }
-
-private:
-    std::filesystem::path m_dir;
-};
 
 std::vector<uint8_t> Bytes(size_t n, uint8_t seed);
 fixture::Record Video(uint8_t channel, bool key, uint64_t time, size_t size = 64);

@@ -1,19 +1,18 @@
-// Helpers for the tests of the 1.20, 3.00 and 4.x readers: a scratch folder, record lists,
+// Helpers for the tests of the 1.20, 3.00 and 4.x readers: a folder of recordings, record lists,
 // and reading back what the readers hand out.
 #pragma once
 
 #include "CxFileReader.h"
 #include "RecordingWriter.h"
+#include "Scratch.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace oldfx {
@@ -88,43 +87,25 @@ inline Recording Old(uint32_t version, std::vector<Record> records)
     return r;
 }
 
-class ScratchDir {
+// A scratch folder that recordings are written into; in memory when the system has it:
+// repairs flush their file, and the damage tests repair hundreds of files.
+class RecordingDir : public testsupport::TempDir {
 public:
-    ScratchDir()
-    {
-        // Memory-backed when the system has it: repairs flush their file, and the damage
-        // tests repair hundreds of files.
-        std::error_code ec;
-        std::filesystem::path root = std::filesystem::is_directory("/dev/shm", ec) && access("/dev/shm", W_OK) == 0
-                                         ? std::filesystem::path("/dev/shm")
-                                         : std::filesystem::temp_directory_path();
-        std::string tmpl = (root / "vidorra-old-XXXXXX").string();
-        m_dir = mkdtemp(tmpl.data()) ? tmpl : std::string();
-    }
-    ~ScratchDir()
-    {
-        std::error_code ec;
-        if (!m_dir.empty())
-            std::filesystem::remove_all(m_dir, ec);
-    }
-    std::string Path(const std::string& name) const { return m_dir + "/" + name; }
+    RecordingDir() : TempDir("old", testsupport::MemoryBackedRoot()) {}
 
     std::string Write(const std::string& name, const Recording& rec) const
     {
-        std::string p = Path(name);
+        std::string p = File(name);
         EXPECT_TRUE(fixture::Write(p, rec));
         return p;
     }
     std::string WriteBytes(const std::string& name, const std::vector<uint8_t>& bytes) const
     {
-        std::string p = Path(name);
+        std::string p = File(name);
         std::ofstream f(p, std::ios::binary | std::ios::trunc);
         f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         return p;
     }
-
-private:
-    std::string m_dir;
 };
 
 inline std::vector<uint8_t> ReadFile(const std::string& path)

@@ -1,36 +1,23 @@
 // vidorra-cli info, frames and repair on recordings of versions 1.20, 3.00 and 4.x.
 #include "OldFixture.h"
 
-#include <cstdio>
-#include <sstream>
-#include <sys/wait.h>
+#include "CommandRun.h"
 
 using namespace oldfx;
+using testsupport::Quote;
 
 namespace {
+// The exit status and the lines of standard output.
 struct CliRun {
     int code = -1;
     std::vector<std::string> lines;
 };
 
-std::string Quote(const std::string& s) { return "'" + s + "'"; }
-
 CliRun Cli(const std::string& args)
 {
-    CliRun r;
-    FILE* p = popen((std::string(VIDORRA_CLI) + " " + args + " 2>/dev/null").c_str(), "r");
-    if (!p)
-        return r;
-    std::string out;
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;)
-        out.append(buf, n);
-    int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::istringstream in(out);
-    for (std::string l; std::getline(in, l);)
-        r.lines.push_back(l);
-    return r;
+    const testsupport::CommandRun r =
+        testsupport::RunCommand(std::string(VIDORRA_CLI) + " " + args + " 2>/dev/null", testsupport::Stderr::Shown);
+    return {r.status, testsupport::SplitLines(r.output)};
 }
 
 long long Number(const std::string& line, const std::string& key)
@@ -44,7 +31,7 @@ bool Has(const std::string& line, const std::string& text) { return line.find(te
 
 TEST(CliOld, InfoAndFramesOnEveryOldVersion)
 {
-    ScratchDir dir;
+    RecordingDir dir;
     struct Case {
         uint32_t version;
         const char* reader;
@@ -90,11 +77,11 @@ TEST(CliOld, InfoAndFramesOnEveryOldVersion)
 
 TEST(CliOld, RepairWritesTheIndexOnceAndReportsEachFile)
 {
-    ScratchDir dir;
+    RecordingDir dir;
     std::string v300 = dir.Write("b.264", Old(0x300, Footage(10)));
     std::string v402 = dir.Write("c.264", Old(0x402, Footage(3)));
     const std::vector<uint8_t> before = ReadFile(v300), before402 = ReadFile(v402);
-    std::string missing = dir.Path("gone \"x\".264");
+    std::string missing = dir.File("gone \"x\".264");
 
     CliRun r = Cli("repair " + Quote(v300) + " " + Quote(v402) + " " + Quote(missing));
     EXPECT_EQ(r.code, 1);

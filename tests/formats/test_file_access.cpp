@@ -8,7 +8,7 @@
 
 TEST(FileAccess, ReadsMatchTheFileAcrossWindowsAndJumps)
 {
-    fx::ScratchDir dir;
+    testsupport::TempDir dir;
     std::string file = dir.File("bytes");
     std::vector<uint8_t> bytes = fx::Bytes(300000, 11);
     fx::WriteAll(file, bytes);

@@ -28,7 +28,7 @@ class FamilyMember : public ::testing::TestWithParam<Member> {};
 
 TEST_P(FamilyMember, OpensEachChannelOfItsVersionOnly)
 {
-    fx::ScratchDir dir;
+    testsupport::TempDir dir;
     const Member m = GetParam();
     std::string file = dir.File("rec.264");
     ASSERT_TRUE(fixture::Write(file, fx::Plain(m.version, 2, 4)));
@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(Versions, FamilyMember,
 
 TEST(Factory, UnknownVersionWordOpensNothing)
 {
-    fx::ScratchDir dir;
+    testsupport::TempDir dir;
     auto rec = fx::Plain(0x504, 1, 2);
     EXPECT_FALSE(fx::WriteAndOpen(dir.File("x.264"), rec));
     fx::WriteAll(dir.File("empty"), {});
@@ -80,7 +80,7 @@ TEST(Factory, UnknownVersionWordOpensNothing)
 
 TEST(ChannelTable, FirstEntryAbsentIn502)
 {
-    fx::ScratchDir dir;
+    testsupport::TempDir dir;
     auto rec = fx::Plain(0x502, 2, 2);
     rec.channels[0].present = 0;
     rec.channels[1].frameRate = 15;
@@ -99,7 +99,7 @@ TEST(ChannelTable, FirstEntryAbsentIn502)
 
 TEST(ChannelTable, Version500CountsPresentEntries)
 {
-    fx::ScratchDir dir;
+    testsupport::TempDir dir;
     auto rec = fx::Plain(0x500, 3, 2);
     rec.channels[1].present = 0;
     rec.channels[2].frameRate = 12;
@@ -122,7 +122,7 @@ TEST(ChannelTable, Version500CountsPresentEntries)
 
 TEST(ChannelTable, CountsZeroAndMaximum)
 {
-    fx::ScratchDir dir;
+    testsupport::TempDir dir;
     auto none = fx::Plain(0x502, 1, 2);
     none.channels.clear();
     EXPECT_FALSE(fx::WriteAndOpen(dir.File("none.264"), none, 0));
@@ -147,7 +147,7 @@ TEST(ChannelTable, CountsZeroAndMaximum)
 
 TEST(ChannelTable, FrameRateZeroGivesDefaultInterval)
 {
-    fx::ScratchDir dir;
+    testsupport::TempDir dir;
     auto rec = fx::Plain(0x503, 1, 2);
     rec.channels[0].frameRate = 0;
     auto r = fx::WriteAndOpen(dir.File("a.264"), rec);
@@ -158,7 +158,7 @@ TEST(ChannelTable, FrameRateZeroGivesDefaultInterval)
 
 TEST(DeviceType, HidesFirstChannelIn501Only)
 {
-    fx::ScratchDir dir;
+    testsupport::TempDir dir;
     for (uint32_t version : {0x501u, 0x502u}) {
         for (uint16_t type : {uint16_t(0xF003), uint16_t(0xF007), uint16_t(0xF004)}) {
             auto rec = fx::Plain(version, 1, 2);
@@ -181,7 +181,7 @@ struct IndexCase {
 
 TEST(IndexTable, EndsWhereTheRulesSay)
 {
-    fx::ScratchDir dir;
+    testsupport::TempDir dir;
     auto rec = fx::Plain(0x502, 1, 3);
     rec.tail.assign(10000100, 0);  // room for offsets up to ten million
     const uint32_t r0 = uint32_t(RecordsOffset(0x502, 1));
@@ -206,7 +206,7 @@ TEST(IndexTable, EndsWhereTheRulesSay)
 
 TEST(IndexTable, EmptyIndexDisablesSeekingAndKeySteps)
 {
-    fx::ScratchDir dir;
+    testsupport::TempDir dir;
     auto rec = fx::Plain(0x502, 1, 3);
     rec.tail.assign(10000100, 0);
     rec.channels[0].index = std::vector<IndexEntry>{{0, 10000001}};
@@ -224,7 +224,7 @@ TEST(IndexTable, EmptyIndexDisablesSeekingAndKeySteps)
 
 TEST(IndexTable, TableCutByTheEndOfTheFileFailsOpen)
 {
-    fx::ScratchDir dir;
+    testsupport::TempDir dir;
     auto rec = fx::Plain(0x501, 1, 2);
     rec.truncateTo = 48 + 8 + 100;
     EXPECT_FALSE(fx::WriteAndOpen(dir.File("a.264"), rec));
@@ -232,7 +232,7 @@ TEST(IndexTable, TableCutByTheEndOfTheFileFailsOpen)
 
 TEST(Seeking, SecondsAndKeyStepsFollowTheIndex)
 {
-    fx::ScratchDir dir;
+    testsupport::TempDir dir;
     auto r = fx::WriteAndOpen(dir.File("a.264"), fx::Plain(0x600, 2, 5), 2);
     ASSERT_TRUE(r);
     r->SeekToSecond(3);
@@ -267,7 +267,7 @@ TEST(Seeking, SecondsAndKeyStepsFollowTheIndex)
 
 TEST(Records, EndOfRecordsMarkerEndsReading)
 {
-    fx::ScratchDir dir;
+    testsupport::TempDir dir;
     auto rec = fx::Plain(0x502, 1, 2);
     rec.endMarker = true;
     rec.tail = fx::Bytes(100, 3);
@@ -280,7 +280,7 @@ TEST(Records, EndOfRecordsMarkerEndsReading)
 
 TEST(Records, GpsOfChannelZeroIsConverted)
 {
-    fx::ScratchDir dir;
+    testsupport::TempDir dir;
     auto rec = fx::Plain(0x503, 1, 2);
     rec.records.insert(rec.records.begin() + 2, Gps(0, kT0 + 10));
     auto r = fx::WriteAndOpen(dir.File("a.264"), rec);
@@ -306,7 +306,7 @@ TEST(Records, GpsOfChannelZeroIsConverted)
 
 TEST(Records, SharedStreamDiffersByVersion)
 {
-    fx::ScratchDir dir;
+    testsupport::TempDir dir;
     for (uint32_t version : {0x501u, 0x502u}) {
         auto rec = fx::Plain(version, 1, 2);
         rec.records.insert(rec.records.begin() + 1, Audio(0, kT0 + 1));
@@ -335,14 +335,14 @@ fixture::Recording LateVideo(uint32_t version, int before)
 
 TEST(FirstPicture, MustBeAmongTheFirst401Records)
 {
-    fx::ScratchDir dir;
+    testsupport::TempDir dir;
     EXPECT_TRUE(fx::WriteAndOpen(dir.File("a.264"), LateVideo(0x502, 400)));
     EXPECT_FALSE(fx::WriteAndOpen(dir.File("b.264"), LateVideo(0x502, 401)));
 }
 
 TEST(FirstPicture, Version500WaitsForItsOwnChannel)
 {
-    fx::ScratchDir dir;
+    testsupport::TempDir dir;
     auto rec = fx::Plain(0x500, 2, 2);
     rec.records.insert(rec.records.begin(), Video(2, true, kT0 - 40));
     std::string file = dir.File("a.264");
@@ -360,7 +360,7 @@ TEST(FirstPicture, Version500WaitsForItsOwnChannel)
 
 TEST(FirstPicture, ChannelStampedBeforeTheFirstPictureReportsSecondZero)
 {
-    fx::ScratchDir dir;
+    testsupport::TempDir dir;
     auto rec = fx::Plain(0x502, 2, 2);
     // Channel 2's first picture is stamped 5 ms before the file's first picture (channel 1's).
     for (auto& r : rec.records)
@@ -376,7 +376,7 @@ TEST(FirstPicture, ChannelStampedBeforeTheFirstPictureReportsSecondZero)
 
 TEST(AudioProbe, LooksAtTheFirstFiftyRecords)
 {
-    fx::ScratchDir dir;
+    testsupport::TempDir dir;
     for (int video : {49, 50}) {
         fixture::Recording rec = fx::Plain(0x600, 1, 0);
         for (int i = 0; i < video; ++i)
@@ -393,7 +393,7 @@ TEST(AudioProbe, LooksAtTheFirstFiftyRecords)
 
 TEST(Alarms, TableLoadsIn502And503NotIn600)
 {
-    fx::ScratchDir dir;
+    testsupport::TempDir dir;
     for (uint32_t version : {0x502u, 0x503u, 0x600u}) {
         auto rec = fx::Plain(version, 1, 2);
         rec.alarms = {{1000, 5000, 4, 0}, {7000, 9000, 2, 0}};
@@ -406,7 +406,7 @@ TEST(Alarms, TableLoadsIn502And503NotIn600)
 
 TEST(Alarms, CutTableIsNotLoaded)
 {
-    fx::ScratchDir dir;
+    testsupport::TempDir dir;
     auto rec = fx::Plain(0x502, 1, 2);
     rec.alarms = {{1000, 5000, 4, 0}};
     rec.truncateTo = 48 + 28808 + 1000;
@@ -418,7 +418,7 @@ TEST(Alarms, CutTableIsNotLoaded)
 
 TEST(Units, PayloadSizesAroundTheBuffer)
 {
-    fx::ScratchDir dir;
+    testsupport::TempDir dir;
     auto rec = fx::Plain(0x502, 1, 1);
     rec.records.push_back(Video(1, false, kT0 + 300, 512000));
     rec.records.push_back(Video(1, false, kT0 + 400, 512001));
@@ -444,7 +444,7 @@ TEST(Units, PayloadSizesAroundTheBuffer)
 
 TEST(Units, LengthFieldLargerThanTheFileFailsTheRead)
 {
-    fx::ScratchDir dir;
+    testsupport::TempDir dir;
     auto rec = fx::Plain(0x510, 1, 1);
     rec.records[2].lengthField = 0x7FFFFFF0;
     auto r = fx::WriteAndOpen(dir.File("a.264"), rec);
@@ -455,7 +455,7 @@ TEST(Units, LengthFieldLargerThanTheFileFailsTheRead)
 
 TEST(Paths, LongerThan1025CharactersAreRefused)
 {
-    fx::ScratchDir dir;
+    testsupport::TempDir dir;
     std::string file = dir.File("a.264");
     ASSERT_TRUE(fixture::Write(file, fx::Plain(0x502, 1, 2)));
     std::string longPath = file;
@@ -470,7 +470,7 @@ TEST(Paths, LongerThan1025CharactersAreRefused)
 
 TEST(Access, ReadingNeverChangesTheFile)
 {
-    fx::ScratchDir dir;
+    testsupport::TempDir dir;
     std::string file = dir.File("a.264");
     auto rec = fx::Plain(0x502, 2, 3);
     rec.channels[0].index = std::vector<IndexEntry>{};
@@ -488,7 +488,7 @@ TEST(Access, ReadingNeverChangesTheFile)
 
 TEST(Access, ReadersShareARepairExcludesThem)
 {
-    fx::ScratchDir dir;
+    testsupport::TempDir dir;
     std::string file = dir.File("a.264");
     ASSERT_TRUE(fixture::Write(file, fx::Plain(0x600, 2, 2)));
     auto a = fx::Open(file, 1);

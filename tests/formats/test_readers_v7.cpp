@@ -21,7 +21,7 @@ uint32_t U32At(const std::vector<uint8_t>& b, size_t at)
 
 TEST(Layout, ExtraBlockMovesIndexAndRecords)
 {
-    fx::ScratchDir dir;
+    testsupport::TempDir dir;
     struct Case {
         uint32_t version;
         uint8_t extra;
@@ -51,7 +51,7 @@ TEST(Layout, ExtraBlockMovesIndexAndRecords)
 
 TEST(Header, CodecNameDurationAndChannelDescription)
 {
-    fx::ScratchDir dir;
+    testsupport::TempDir dir;
     auto rec = fx::Plain(0x800, 1, 2);
     rec.videoCodec = 1;
     rec.headerDuration = 77;
@@ -92,7 +92,7 @@ TEST(Header, CodecNameDurationAndChannelDescription)
 
 TEST(IndexTable, StepOver2000000EndsIt)
 {
-    fx::ScratchDir dir;
+    testsupport::TempDir dir;
     auto rec = fx::Plain(0x700, 1, 3);
     rec.tail.assign(2100000, 0);
     const uint32_t r0 = 28896;
@@ -111,7 +111,7 @@ TEST(IndexTable, StepOver2000000EndsIt)
 
 TEST(FirstPicture, KeyFrameAmongTheFirst101Records)
 {
-    fx::ScratchDir dir;
+    testsupport::TempDir dir;
     for (int before : {100, 101}) {
         auto rec = fx::Plain(0x800, 1, 0);
         for (int i = 0; i < before; ++i)
@@ -128,7 +128,7 @@ TEST(FirstPicture, KeyFrameAmongTheFirst101Records)
 
 TEST(Records, ChannelLabelsTheUnits)
 {
-    fx::ScratchDir dir;
+    testsupport::TempDir dir;
     auto rec = fx::Plain(0x700, 1, 2);
     rec.records.insert(rec.records.begin() + 2, fx::Gps(0, kT0 + 1));
     auto r = fx::WriteAndOpen(dir.File("a.264"), rec, 2);
@@ -153,7 +153,7 @@ TEST(Records, ChannelLabelsTheUnits)
 
 TEST(Seeking, EmptyIndexEstimatesFromTheRecords)
 {
-    fx::ScratchDir dir;
+    testsupport::TempDir dir;
     auto rec = fx::Plain(0x700, 1, 10);
     rec.channels[0].index = std::vector<IndexEntry>{};
     rec.headerDuration = 10;
@@ -183,7 +183,7 @@ TEST(Seeking, EmptyIndexEstimatesFromTheRecords)
 
 TEST(Records, CutFileEndsReadingCleanly)
 {
-    fx::ScratchDir dir;
+    testsupport::TempDir dir;
     auto rec = fx::Plain(0x800, 1, 3);
     std::string file = dir.File("a.264");
     ASSERT_TRUE(fixture::Write(file, rec));

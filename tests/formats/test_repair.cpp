@@ -48,7 +48,7 @@ fixture::Recording TwoChannels(uint32_t version, int keys1)
 
 TEST(RepairV5, RebuildsEveryChannelTable)
 {
-    fx::ScratchDir dir;
+    testsupport::TempDir dir;
     std::string file = dir.File("a.264");
     auto rec = TwoChannels(0x502, 1200);
     ASSERT_TRUE(fixture::Write(file, rec));
@@ -91,7 +91,7 @@ TEST(RepairV5, RebuildsEveryChannelTable)
 
 TEST(RepairV5, IndexesAtMost3600KeyFramesAChannel)
 {
-    fx::ScratchDir dir;
+    testsupport::TempDir dir;
     std::string file = dir.File("a.264");
     ASSERT_TRUE(fixture::Write(file, TwoChannels(0x510, 3700)));
     Repair(file);
@@ -110,7 +110,7 @@ TEST(RepairV5, IndexesAtMost3600KeyFramesAChannel)
 
 TEST(RepairV5, StoppedRepairLeavesTheFileAsItWas)
 {
-    fx::ScratchDir dir;
+    testsupport::TempDir dir;
     std::string file = dir.File("a.264");
     ASSERT_TRUE(fixture::Write(file, TwoChannels(0x600, 20)));
     auto before = fx::ReadAll(file);
@@ -126,7 +126,7 @@ TEST(RepairV5, StoppedRepairLeavesTheFileAsItWas)
 
 TEST(RepairV7, WritesTheRegionAfterTheExtraBlock)
 {
-    fx::ScratchDir dir;
+    testsupport::TempDir dir;
     std::string file = dir.File("a.264");
     auto rec = fx::Plain(0x800, 1, 0);
     rec.extraSize = 4;
@@ -161,7 +161,7 @@ TEST(RepairV7, WritesTheRegionAfterTheExtraBlock)
 
 TEST(RepairV7, DamagedFirstRecordLeavesAnEmptyRegion)
 {
-    fx::ScratchDir dir;
+    testsupport::TempDir dir;
     std::string file = dir.File("a.264");
     ASSERT_TRUE(fixture::Write(file, fx::Plain(0x700, 1, 5)));
     {

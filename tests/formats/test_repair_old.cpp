@@ -43,7 +43,7 @@ Trailer TrailerOf(const std::vector<uint8_t>& bytes)
 
 class RepairOld : public ::testing::Test {
 protected:
-    ScratchDir dir;
+    RecordingDir dir;
 };
 
 TEST_F(RepairOld, V300WithTenKeyFramesGainsEightyBytesOfIndexAndATrailer)

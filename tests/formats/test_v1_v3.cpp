@@ -46,7 +46,7 @@ std::vector<uint8_t> TrailerBytes(uint32_t duration, uint32_t offset, uint32_t s
 
 class V1V3 : public ::testing::Test {
 protected:
-    ScratchDir dir;
+    RecordingDir dir;
 };
 
 TEST_F(V1V3, V120HandsOutKindInTheHighNibbleAndScansTheDuration)

@@ -18,7 +18,7 @@ IndexEntry Zero() { return IndexEntry{0, 0}; }
 
 class V4Each : public ::testing::TestWithParam<V4Case> {
 protected:
-    ScratchDir dir;
+    RecordingDir dir;
 };
 
 TEST_P(V4Each, OpensWithHeaderValuesAndHandsOutEveryRecord)
@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(Versions, V4Each, ::testing::ValuesIn(kV4),
 
 class V4 : public ::testing::Test {
 protected:
-    ScratchDir dir;
+    RecordingDir dir;
 };
 
 TEST_F(V4, NoIndexEntriesMeanDurationOneAndRecordsAtOneHundred)

@@ -1,5 +1,7 @@
 #include "FuzzSupport.h"
 
+#include "Scratch.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <unistd.h>
@@ -9,14 +11,7 @@ namespace fuzz {
 ScratchFile::ScratchFile(const std::string& tag)
 {
     // Memory-backed when the system has it: the repair flushes the file to disk on each input.
-    std::error_code ec;
-    std::filesystem::path dir = "/dev/shm";
-    if (!std::filesystem::is_directory(dir, ec) || access(dir.c_str(), W_OK) != 0) {
-        dir = std::filesystem::temp_directory_path(ec);
-        if (ec)
-            dir = "/tmp";
-    }
-    m_path = (dir / ("vidorra-fuzz-" + std::to_string(getpid()) + "-" + tag)).string();
+    m_path = (testsupport::MemoryBackedRoot() / ("vidorra-fuzz-" + std::to_string(getpid()) + "-" + tag)).string();
 }
 
 ScratchFile::~ScratchFile()

@@ -4,10 +4,9 @@
 #include "GpsTrack.h"
 #include "TrackFormats.h"
 
-#include "CodecTestTools.h"
-#include "SampleRecordings.h"
-
 #include "CommandRun.h"
+#include "SampleRecordings.h"
+#include "Scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -19,45 +18,18 @@
 #include <sstream>
 
 namespace fs = std::filesystem;
-using codectest::Shell;
-
+using testsupport::CommandRun;
 using testsupport::Quote;
+using testsupport::RunCommand;
+using testsupport::Stderr;
 
 namespace {
 
-std::string Slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-std::time_t UtcOf(const sample::Spec& s)
-{
-    std::tm t{};
-    t.tm_year = s.start.year - 1900;
-    t.tm_mon = s.start.month - 1;
-    t.tm_mday = s.start.day;
-    t.tm_hour = s.start.hour;
-    t.tm_min = s.start.minute;
-    t.tm_sec = s.start.second;
-    return timegm(&t) - std::time_t(s.utcOffsetHours) * 3600;
-}
+using testsupport::ReadText;
 
 sample::Spec TrackSpec(uint32_t version, int hour, int minute, int second, int seconds)
 {
-    sample::Spec s;
-    s.version = version;
-    s.seconds = seconds;
-    s.width = 64;
-    s.height = 64;
-    s.fps = 5;
-    s.audio = false;
-    s.gps = true;
-    s.trackSeed = 3;
-    s.start = sample::Civil{2026, 12, 14, hour, minute, second};
-    return s;
+    return sample::GpsSpec(version, sample::Civil{2026, 12, 14, hour, minute, second}, seconds, 3);
 }
 
 // A fix as the file stores it: the degrees go through DDMM.MMMM text.
@@ -71,7 +43,7 @@ struct Expected {
 std::vector<Expected> WriteTrackRecording(const sample::Spec& spec, const std::string& dir,
                                           std::vector<std::string>* paths)
 {
-    std::vector<media::GpsFix> fixes = media::RoadTrack(UtcOf(spec), spec.seconds, spec.trackSeed);
+    std::vector<media::GpsFix> fixes = media::RoadTrack(sample::UtcStart(spec), spec.seconds, spec.trackSeed);
     fixes[1].valid = false;
     fixes[2].latitude = -33.8688;
     fixes[2].longitude = -70.6693;
@@ -125,7 +97,7 @@ class GpsTrackTest : public ::testing::TestWithParam<const char*> {};
 TEST_P(GpsTrackTest, FileTrackEqualsTheFixesAndEveryFormatReadsBack)
 {
     const uint32_t version = sample::ParseVersion(GetParam());
-    const std::string dir = codectest::ScratchDir(std::string("gpstrack-") + GetParam());
+    const std::string dir = testsupport::FreshDir(std::string("gpstrack-") + GetParam());
     std::vector<std::string> paths;
     const std::vector<Expected> want = WriteTrackRecording(TrackSpec(version, 9, 0, 0, 6), dir, &paths);
     ASSERT_FALSE(paths.empty());
@@ -139,24 +111,21 @@ TEST_P(GpsTrackTest, FileTrackEqualsTheFixesAndEveryFormatReadsBack)
     // Through the command line, each format read back.
     const std::string gpx = dir + "/track.gpx", kml = dir + "/track.kml", csv = dir + "/track.csv";
     for (const auto& [format, out] : {std::pair{"gpx", gpx}, {"kml", kml}, {"csv", csv}}) {
-        bool ok = false;
-        const std::string json = Shell(std::string(VIDORRA_CLI) + " gps " + Quote(paths.front()) + " --format " +
-                                           format + " --out " + Quote(out),
-                                       &ok);
-        EXPECT_TRUE(ok) << format;
-        EXPECT_NE(json.find("\"points\": " + std::to_string(want.size())), std::string::npos) << json;
+        const CommandRun run = RunCommand(std::string(VIDORRA_CLI) + " gps " + Quote(paths.front()) + " --format " +
+                                              format + " --out " + Quote(out),
+                                          Stderr::Shown);
+        EXPECT_EQ(run.status, 0) << format;
+        EXPECT_NE(run.output.find("\"points\": " + std::to_string(want.size())), std::string::npos) << run.output;
     }
-    bool valid = false;
-    Shell("xmllint --noout --schema " + Quote(GPX_SCHEMA) + " " + Quote(gpx) + " 2>&1", &valid);
-    EXPECT_TRUE(valid) << Shell("xmllint --noout --schema " + Quote(GPX_SCHEMA) + " " + Quote(gpx) + " 2>&1");
-    bool wellFormed = false;
-    Shell("xmllint --noout " + Quote(kml), &wellFormed);
-    EXPECT_TRUE(wellFormed);
+    const CommandRun valid =
+        RunCommand("xmllint --noout --schema " + Quote(GPX_SCHEMA) + " " + Quote(gpx) + " 2>&1", Stderr::Shown);
+    EXPECT_EQ(valid.status, 0) << valid.output;
+    EXPECT_EQ(RunCommand("xmllint --noout " + Quote(kml), Stderr::Shown).status, 0);
 
-    const auto gpxPoints = Pairs(Slurp(gpx), std::regex("<trkpt lat=\"([-0-9.]+)\" lon=\"([-0-9.]+)\""));
-    const auto kmlPoints = Pairs(Slurp(kml), std::regex("<Point><coordinates>([-0-9.]+),([-0-9.]+),0<"));
+    const auto gpxPoints = Pairs(ReadText(gpx), std::regex("<trkpt lat=\"([-0-9.]+)\" lon=\"([-0-9.]+)\""));
+    const auto kmlPoints = Pairs(ReadText(kml), std::regex("<Point><coordinates>([-0-9.]+),([-0-9.]+),0<"));
     std::vector<std::pair<double, double>> csvPoints;
-    std::istringstream lines(Slurp(csv));
+    std::istringstream lines(ReadText(csv));
     std::string line;
     std::getline(lines, line);
     EXPECT_EQ(line, "time,latitude,longitude,speed_kmh,heading_deg,recording");
@@ -186,19 +155,19 @@ INSTANTIATE_TEST_SUITE_P(Versions, GpsTrackTest, ::testing::Values("1.20", "4.01
 
 TEST(GpsTrack, FolderDayIsCutToTheRangeInRecordingOrder)
 {
-    const std::string dir = codectest::ScratchDir("gpstrack-day");
+    const std::string dir = testsupport::FreshDir("gpstrack-day");
     // Written later-first, so that the order comes from the start times, not the walk.
     std::vector<std::string> paths;
     const std::vector<Expected> second = WriteTrackRecording(TrackSpec(0x600, 9, 0, 20, 10), dir, &paths);
     const std::vector<Expected> first = WriteTrackRecording(TrackSpec(0x600, 9, 0, 0, 10), dir, &paths);
 
-    bool ok = false;
     const std::string out = dir + "/range.csv";
-    Shell(std::string(VIDORRA_CLI) + " gps " + Quote(dir) + " --date 2026-12-14 --from 09:00:05 --to 09:00:24" +
-              " --format csv --out " + Quote(out),
-          &ok);
-    ASSERT_TRUE(ok);
-    std::istringstream lines(Slurp(out));
+    ASSERT_EQ(RunCommand(std::string(VIDORRA_CLI) + " gps " + Quote(dir) +
+                             " --date 2026-12-14 --from 09:00:05 --to 09:00:24 --format csv --out " + Quote(out),
+                         Stderr::Shown)
+                  .status,
+              0);
+    std::istringstream lines(ReadText(out));
     std::string line;
     std::getline(lines, line);
     std::vector<std::string> times, recordings;
@@ -219,21 +188,26 @@ TEST(GpsTrack, FolderDayIsCutToTheRangeInRecordingOrder)
     const std::string never = dir + "/never.gpx";
     for (const char* args : {" --date 2026-12-14 --from 10:00:00 --to 09:00:00 --format gpx",
                                     " --from 09:00:00 --format gpx", " --format shp", " --date 2026-13-01 --format gpx"}) {
-        bool okBad = true;
-        Shell(std::string(VIDORRA_CLI) + " gps " + Quote(dir) + std::string(args) + " --out " + Quote(never) + " 2>/dev/null", &okBad);
-        EXPECT_FALSE(okBad) << args;
+        // Refused with an exit status, not a crash.
+        EXPECT_GT(RunCommand(std::string(VIDORRA_CLI) + " gps " + Quote(dir) + std::string(args) + " --out " +
+                                 Quote(never) + " 2>/dev/null",
+                             Stderr::Shown)
+                      .status,
+                  0)
+            << args;
     }
-    bool okMissing = true;
-    Shell(std::string(VIDORRA_CLI) + " gps " + Quote(dir + "/none.264") + " --format gpx --out " + Quote(never) +
-              " 2>/dev/null",
-          &okMissing);
-    EXPECT_FALSE(okMissing);
+    EXPECT_GT(RunCommand(std::string(VIDORRA_CLI) + " gps " + Quote(dir + "/none.264") + " --format gpx --out " +
+                             Quote(never) + " 2>/dev/null",
+                         Stderr::Shown)
+                  .status,
+              0);
     EXPECT_FALSE(fs::exists(never));
     // A device is never replaced by the track file.
-    bool okDevice = true;
-    Shell(std::string(VIDORRA_CLI) + " gps " + Quote(paths.back()) + " --format csv --out /dev/null 2>/dev/null",
-          &okDevice);
-    EXPECT_FALSE(okDevice);
+    EXPECT_GT(RunCommand(std::string(VIDORRA_CLI) + " gps " + Quote(paths.back()) +
+                             " --format csv --out /dev/null 2>/dev/null",
+                         Stderr::Shown)
+                  .status,
+              0);
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 
@@ -302,14 +276,13 @@ TEST(GpsTrack, NamesOfAnyBytesMakeValidFiles)
     p.hasHeading = true;
     p.heading = -90;   // kept within [0, 360) for the extension
     track.points.push_back(p);
-    const std::string dir = codectest::ScratchDir("gpstrack-names");
+    const std::string dir = testsupport::FreshDir("gpstrack-names");
     for (TrackFormat f : {TrackFormat::Gpx, TrackFormat::Kml}) {
         const std::string path = dir + (f == TrackFormat::Gpx ? "/n.gpx" : "/n.kml");
         std::ofstream(path, std::ios::binary) << TrackText(track, f);
-        bool ok = false;
         const std::string schema = f == TrackFormat::Gpx ? " --schema " + Quote(GPX_SCHEMA) : "";
-        Shell("xmllint --noout" + schema + " " + Quote(path) + " 2>/dev/null", &ok);
-        EXPECT_TRUE(ok) << path;
+        EXPECT_EQ(RunCommand("xmllint --noout" + schema + " " + Quote(path) + " 2>/dev/null", Stderr::Shown).status, 0)
+            << path;
     }
     EXPECT_NE(TrackGpx(track).find("<gpxtpx:course>270.0</gpxtpx:course>"), std::string::npos);
     GpsTrack empty;

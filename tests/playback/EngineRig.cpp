@@ -1,7 +1,6 @@
 #include "EngineRig.h"
 
 #include <chrono>
-#include <map>
 #include <memory>
 #include <thread>
 
@@ -21,21 +20,3 @@ void SleepMs(int ms)
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-sample::Spec EngineSpec(int channels, int seconds, bool audio)
-{
-    sample::Spec s;
-    s.version = 0x600;
-    s.channels = channels;
-    s.seconds = seconds;
-    s.audio = audio;
-    return s;
-}
-
-TestRecording* SharedRecording(const std::string& name, const sample::Spec& spec)
-{
-    static std::map<std::string, std::unique_ptr<TestRecording>> made;
-    auto& slot = made[name];
-    if (!slot)
-        slot = MakeRecording(spec, name);
-    return slot.get();
-}

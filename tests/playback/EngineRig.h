@@ -74,8 +74,3 @@ struct EngineRig {
 // Polls `done` every few milliseconds for up to `ms`.
 bool WaitUntil(const std::function<bool()>& done, int ms);
 void SleepMs(int ms);
-
-// Sample recording specs: version 6.00 files, 352x288 at 25 fps.
-sample::Spec EngineSpec(int channels, int seconds, bool audio = true);
-// One recording per name for the whole test program (coding takes a moment).
-TestRecording* SharedRecording(const std::string& name, const sample::Spec& spec);

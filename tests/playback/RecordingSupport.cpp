@@ -1,24 +1,14 @@
 #include "RecordingSupport.h"
 
-#include <cstdlib>
+#include "Scratch.h"
+
 #include <filesystem>
-#include <unistd.h>
+#include <map>
 
 std::string ScratchFolder()
 {
-    static const std::string folder = [] {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string f = std::string(tmp ? tmp : "/tmp") + "/vidorra-playback-" + std::to_string(::getpid());
-        std::filesystem::create_directories(f);
-        return f;
-    }();
+    static const std::string folder = testsupport::FreshDir("playback");
     return folder;
-}
-
-void RemoveScratchFolder()
-{
-    std::error_code ec;
-    std::filesystem::remove_all(ScratchFolder(), ec);
 }
 
 std::unique_ptr<TestRecording> MakeRecording(const sample::Spec& spec, const std::string& name,
@@ -41,4 +31,23 @@ std::unique_ptr<TestRecording> MakeRecording(const sample::Spec& spec, const std
     if (!rec->target.recording)
         return nullptr;
     return rec;
+}
+
+sample::Spec PlaybackSpec(int channels, int seconds, bool audio)
+{
+    sample::Spec s;
+    s.version = 0x600;
+    s.channels = channels;
+    s.seconds = seconds;
+    s.audio = audio;
+    return s;
+}
+
+TestRecording* SharedRecording(const std::string& name, const sample::Spec& spec)
+{
+    static std::map<std::string, std::unique_ptr<TestRecording>> made;
+    auto& slot = made[name];
+    if (!slot)
+        slot = MakeRecording(spec, name);
+    return slot.get();
 }

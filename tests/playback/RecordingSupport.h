@@ -21,6 +21,10 @@ struct TestRecording {
 std::unique_ptr<TestRecording> MakeRecording(const sample::Spec& spec, const std::string& name,
                                              const std::function<void(fixture::Recording&)>& alter = {});
 
-// The scratch folder of this test process (removed by RemoveScratchFolder at the end).
+// Sample recording specs: version 6.00 files, 352x288 at 25 fps.
+sample::Spec PlaybackSpec(int channels, int seconds, bool audio = true);
+// One recording per name for the whole test program (coding takes a moment).
+TestRecording* SharedRecording(const std::string& name, const sample::Spec& spec);
+
+// The scratch folder of this test process (testsupport::RemoveFreshDirs removes it at the end).
 std::string ScratchFolder();
-void RemoveScratchFolder();

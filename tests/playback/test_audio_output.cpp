@@ -2,26 +2,19 @@
 // with a driver that does not exist (opening fails cleanly).
 #include "AudioOutput.h"
 #include "PlaybackMaths.h"
+#include "Scratch.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 namespace {
-std::string TempPath(const char* name)
-{
-    const char* dir = std::getenv("TMPDIR");
-    return std::string(dir ? dir : "/tmp") + "/" + name + std::to_string(::getpid());
-}
-
 std::vector<int16_t> ReadSamples(const std::string& path)
 {
     std::ifstream f(path, std::ios::binary);
@@ -53,7 +46,8 @@ void PlayRamps(AudioOutput& out, int units, int unitSamples)
 
 TEST(AudioOutput, DiskDriverReceivesTheSamplesInOrderAtRealTimePace)
 {
-    const std::string file = TempPath("vidorra-audio-");
+    const testsupport::TempDir scratch("audio");
+    const std::string file = scratch.File("disk.raw");
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
     AudioOutput out;
@@ -66,7 +60,6 @@ TEST(AudioOutput, DiskDriverReceivesTheSamplesInOrderAtRealTimePace)
     EXPECT_EQ(out.SegmentBytes(), 640u);
 
     const std::vector<int16_t> s = ReadSamples(file);
-    std::remove(file.c_str());
     std::vector<int16_t> expected;
     for (int u = 0; u < 50; ++u)
         for (int i = 0; i < 160; ++i)
@@ -82,7 +75,8 @@ TEST(AudioOutput, DiskDriverReceivesTheSamplesInOrderAtRealTimePace)
 
 TEST(AudioOutput, VolumeScalesTheSamples)
 {
-    const std::string file = TempPath("vidorra-volume-");
+    const testsupport::TempDir scratch("volume");
+    const std::string file = scratch.File("disk.raw");
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
     AudioOutput out;
@@ -91,7 +85,6 @@ TEST(AudioOutput, VolumeScalesTheSamples)
     PlayRamps(out, 10, 320);
     out.CloseOutput();
     const std::vector<int16_t> s = ReadSamples(file);
-    std::remove(file.c_str());
     ASSERT_FALSE(s.empty());
     for (int16_t v : s)
         ASSERT_EQ(v, 0);

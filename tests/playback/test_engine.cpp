@@ -49,7 +49,7 @@ std::vector<int16_t> WithoutSilence(const std::vector<int16_t>& s)
 
 TEST(Engine, SoundIsTheMasterChannelsDecodedAudioInOrder)
 {
-    TestRecording* r = SharedRecording("sound", EngineSpec(2, 8));
+    TestRecording* r = SharedRecording("sound", PlaybackSpec(2, 8));
     ASSERT_TRUE(r);
     EngineRig rig;
     ASSERT_TRUE(rig.Play(r));
@@ -76,7 +76,7 @@ TEST(Engine, SoundIsTheMasterChannelsDecodedAudioInOrder)
 
 TEST(Engine, FastSpeedIsSilentAndPauseStopsTheSound)
 {
-    TestRecording* r = SharedRecording("speeds", EngineSpec(1, 30));
+    TestRecording* r = SharedRecording("speeds", PlaybackSpec(1, 30));
     ASSERT_TRUE(r);
     EngineRig rig;
     auto& played = rig.engine.counters().audioUnitsPlayed;
@@ -111,7 +111,7 @@ TEST(Engine, FastSpeedIsSilentAndPauseStopsTheSound)
 
 TEST(Engine, ReadThreadPacingByCountingPasses)
 {
-    TestRecording* r = SharedRecording("pacing", EngineSpec(1, 60, false));
+    TestRecording* r = SharedRecording("pacing", PlaybackSpec(1, 60, false));
     ASSERT_TRUE(r);
     EngineRig rig;
     ASSERT_TRUE(rig.Play(r));
@@ -133,7 +133,7 @@ TEST(Engine, ReadThreadPacingByCountingPasses)
 
 TEST(Engine, SeekToZeroShowsAPictureInEveryPane)
 {
-    TestRecording* r = SharedRecording("four", EngineSpec(4, 30));
+    TestRecording* r = SharedRecording("four", PlaybackSpec(4, 30));
     ASSERT_TRUE(r);
     EngineRig rig;
     ASSERT_TRUE(rig.Play(r));
@@ -153,7 +153,7 @@ TEST(Engine, SeekToZeroShowsAPictureInEveryPane)
 
 TEST(Engine, AlarmRangeEndsAtItsEndSecondAndBackwardsAtItsStart)
 {
-    sample::Spec spec = EngineSpec(1, 20, false);
+    sample::Spec spec = PlaybackSpec(1, 20, false);
     spec.alarms = {AlarmEntry{5000, 8000, 3, 0}};
     TestRecording* r = SharedRecording("alarm", spec);
     ASSERT_TRUE(r);
@@ -178,7 +178,7 @@ TEST(Engine, AlarmRangeEndsAtItsEndSecondAndBackwardsAtItsStart)
 
 TEST(Engine, NoEndAfterStop)
 {
-    TestRecording* r = SharedRecording("short", EngineSpec(1, 2, false));
+    TestRecording* r = SharedRecording("short", PlaybackSpec(1, 2, false));
     ASSERT_TRUE(r);
     EngineRig rig;
     for (int i = 0; i < 5; ++i) {
@@ -196,7 +196,7 @@ TEST(Engine, NoEndAfterStop)
 
 TEST(Engine, PanesStayInStepWithTheSound)
 {
-    TestRecording* r = SharedRecording("sync", EngineSpec(4, 60));
+    TestRecording* r = SharedRecording("sync", PlaybackSpec(4, 60));
     ASSERT_TRUE(r);
     EngineRig rig;
     ASSERT_TRUE(rig.Play(r));
@@ -229,7 +229,7 @@ TEST(Engine, PanesStayInStepWithTheSound)
 
 TEST(Engine, HiddenFirstChannelShowsNothingWhileTheOthersPlay)
 {
-    sample::Spec spec = EngineSpec(2, 6, false);
+    sample::Spec spec = PlaybackSpec(2, 6, false);
     spec.version = 0x501;
     auto rec = MakeRecording(spec, "hidden", [](fixture::Recording& r) { r.deviceType = 0xF003; });
     ASSERT_TRUE(rec);
@@ -266,7 +266,7 @@ TEST(Engine, DamagedRecordingsPlayWhatTheyHoldAndEnd)
     int played = 0;
     EngineRig rig;
     for (const Damage& d : cases) {
-        auto rec = MakeRecording(EngineSpec(2, 4, true), std::string("damaged-") + d.name, d.alter);
+        auto rec = MakeRecording(PlaybackSpec(2, 4, true), std::string("damaged-") + d.name, d.alter);
         if (!rec)
             continue;   // a file the readers refuse cannot be played at all: nothing to check
         ++played;
@@ -281,7 +281,7 @@ TEST(Engine, DamagedRecordingsPlayWhatTheyHoldAndEnd)
 
 TEST(Engine, PauseKeepsThePictureAndARepaintShowsItAgain)
 {
-    TestRecording* r = SharedRecording("four", EngineSpec(4, 30));
+    TestRecording* r = SharedRecording("four", PlaybackSpec(4, 30));
     ASSERT_TRUE(r);
     EngineRig rig;
     ASSERT_TRUE(rig.Play(r));
@@ -304,7 +304,7 @@ TEST(Engine, PauseKeepsThePictureAndARepaintShowsItAgain)
 
 TEST(Engine, SelectingAPaneWithoutSoundKeepsNormalPace)
 {
-    TestRecording* two = SharedRecording("twosound", EngineSpec(2, 30));
+    TestRecording* two = SharedRecording("twosound", PlaybackSpec(2, 30));
     ASSERT_TRUE(two);
     EngineRig rig;
     ASSERT_TRUE(rig.Play(two));
@@ -323,7 +323,7 @@ TEST(Engine, SelectingAPaneWithoutSoundKeepsNormalPace)
 
 TEST(Engine, NoSoundDeviceSilencesThisRunOnlyAndKeepsTheChoice)
 {
-    TestRecording* r = SharedRecording("nosound", EngineSpec(2, 3));
+    TestRecording* r = SharedRecording("nosound", PlaybackSpec(2, 3));
     ASSERT_TRUE(r);
     EngineRig rig(false, true);
     rig.engine.SetSoundOn(true);
@@ -341,7 +341,7 @@ TEST(Engine, NoSoundDeviceSilencesThisRunOnlyAndKeepsTheChoice)
 
 TEST(Engine, APaneThatCannotShowStaysEmptyAndTheOthersPlay)
 {
-    TestRecording* r = SharedRecording("four", EngineSpec(4, 30));
+    TestRecording* r = SharedRecording("four", PlaybackSpec(4, 30));
     ASSERT_TRUE(r);
     EngineRig rig;
     rig.sinks[1].SetOpenFails(true);
@@ -358,7 +358,7 @@ TEST(Engine, APaneThatCannotShowStaysEmptyAndTheOthersPlay)
 
 TEST(Engine, StopClosesEverySinkAndLeavesNothingQueued)
 {
-    TestRecording* r = SharedRecording("four", EngineSpec(4, 30));
+    TestRecording* r = SharedRecording("four", PlaybackSpec(4, 30));
     ASSERT_TRUE(r);
     EngineRig rig;
     ASSERT_TRUE(rig.Play(r));

@@ -51,8 +51,8 @@ class SwitchedFromNormalPlay : public ::testing::TestWithParam<SpeedCase> {};
 TEST_P(SwitchedFromNormalPlay, GoesOnFromTheCurrentSecond)
 {
     const SpeedCase c = GetParam();
-    TestRecording* r = c.sound ? SharedRecording("speeds60-sound", EngineSpec(2, 60, true))
-                               : SharedRecording("speeds60", EngineSpec(2, 60, false));
+    TestRecording* r = c.sound ? SharedRecording("speeds60-sound", PlaybackSpec(2, 60, true))
+                               : SharedRecording("speeds60", PlaybackSpec(2, 60, false));
     ASSERT_TRUE(r);
     EngineRig rig;
     ASSERT_TRUE(rig.Play(r));
@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Speeds, SwitchedFromNormalPlay,
 // The same after a pause, after a seek, and on a row played a second time.
 TEST(EngineSpeeds, KeyFrameSpeedsStartWherePlaybackIsAfterPauseSeekAndReplay)
 {
-    TestRecording* r = SharedRecording("speeds60", EngineSpec(2, 60, false));
+    TestRecording* r = SharedRecording("speeds60", PlaybackSpec(2, 60, false));
     ASSERT_TRUE(r);
     EngineRig rig;
     // After a pause.
@@ -153,7 +153,7 @@ TEST(EngineSpeeds, KeyFrameSpeedsStartWherePlaybackIsAfterPauseSeekAndReplay)
 // An alarm row played backwards from normal play goes back to the alarm's start and ends there.
 TEST(EngineSpeeds, ReverseFromNormalPlayEndsAtTheAlarmStart)
 {
-    sample::Spec spec = EngineSpec(1, 20, false);
+    sample::Spec spec = PlaybackSpec(1, 20, false);
     spec.alarms = {AlarmEntry{5000, 12000, 3, 0}};
     TestRecording* r = SharedRecording("alarm-reverse", spec);
     ASSERT_TRUE(r);
@@ -176,7 +176,7 @@ TEST(EngineSpeeds, ReverseFromNormalPlayEndsAtTheAlarmStart)
 // Camera 1's file of a channel set does not open: the position follows the first pane that did.
 TEST(EngineSpeeds, PositionFollowsTheFirstPaneThatOpened)
 {
-    sample::Spec spec = EngineSpec(2, 12, false);
+    sample::Spec spec = PlaybackSpec(2, 12, false);
     spec.version = 0x700;   // one file per camera
     auto rec = MakeRecording(spec, "camera1-damaged", [](fixture::Recording& f) {
         if (!f.channels.empty() && f.channels[0].number == 1)
@@ -196,7 +196,7 @@ TEST(EngineSpeeds, PositionFollowsTheFirstPaneThatOpened)
 TEST(EngineSpeeds, KeyFrameSpeedsOnAFileWithoutIndex)
 {
     // Version 7 headers tell the length, which the search measures from.
-    sample::Spec spec = EngineSpec(1, 30, false);
+    sample::Spec spec = PlaybackSpec(1, 30, false);
     spec.version = 0x700;
     auto rec = MakeRecording(spec, "noindex", [](fixture::Recording& f) {
         for (auto& c : f.channels)
@@ -233,7 +233,7 @@ TEST(EngineSpeeds, SoundThatStopsStillPacesAtOneSecondPerSecond)
     struct Case { const char* name; int keepSoundMs; };
     for (const Case c : {Case{"half", 4000}, Case{"none", 0}}) {
         // Version 7 files say in their header whether there is sound.
-        sample::Spec spec = EngineSpec(1, 8, true);
+        sample::Spec spec = PlaybackSpec(1, 8, true);
         spec.version = 0x700;
         auto rec = MakeRecording(spec, std::string("soundstops-") + c.name,
                                  [&](fixture::Recording& f) {
@@ -258,7 +258,7 @@ TEST(EngineSpeeds, SoundThatStopsStillPacesAtOneSecondPerSecond)
 // pane runs ahead of the others.
 TEST(EngineSpeeds, PanesInStepRightAfterAShortBackwardSeek)
 {
-    TestRecording* r = SharedRecording("four30", EngineSpec(4, 30, false));
+    TestRecording* r = SharedRecording("four30", PlaybackSpec(4, 30, false));
     ASSERT_TRUE(r);
     EngineRig rig;
     ASSERT_TRUE(rig.Play(r));
@@ -291,7 +291,7 @@ TEST(EngineSpeeds, PanesInStepRightAfterAShortBackwardSeek)
 // (decoded from the key frame before it), the picture the pane showed before at that time.
 TEST(EngineSpeeds, FrameStepsShowTheNeighbouringPictureInEveryPane)
 {
-    TestRecording* r = SharedRecording("four30", EngineSpec(4, 30, false));
+    TestRecording* r = SharedRecording("four30", PlaybackSpec(4, 30, false));
     ASSERT_TRUE(r);
     EngineRig rig(true);
     ASSERT_TRUE(rig.Play(r));
@@ -352,7 +352,7 @@ private:
 // A step each way shows the neighbouring coded frame in every pane, by the number coded in it.
 TEST(EngineSpeeds, FrameStepsShowTheNeighbouringCodedFrame)
 {
-    TestRecording* r = SharedRecording("four30", EngineSpec(4, 30, false));
+    TestRecording* r = SharedRecording("four30", PlaybackSpec(4, 30, false));
     ASSERT_TRUE(r);
     EngineRig rig;
     std::array<FrameNumberSink, 4> numbered;

@@ -4,6 +4,7 @@
 // the fixed failure boxes counted instead of shown.
 #include "CVideoGroup.h"
 #include "PlaybackTestSupport.h"
+#include "Scratch.h"
 #include "SdlVideo.h"
 
 #include <QApplication>
@@ -36,6 +37,6 @@ int main(int argc, char** argv)
     CVideoGroup::SetFailureHandler([](const char*) { ++g_failureBoxes; });
     const int rc = RUN_ALL_TESTS();
     SDL_Quit();
-    RemoveScratchFolder();
+    testsupport::RemoveFreshDirs();
     return rc;
 }

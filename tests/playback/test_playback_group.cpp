@@ -22,31 +22,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
 
 extern std::atomic<int> g_failureBoxes;
 
 namespace {
-
-sample::Spec Spec(int channels, int seconds, bool audio = true)
-{
-    sample::Spec s;
-    s.version = 0x600;
-    s.channels = channels;
-    s.seconds = seconds;
-    s.audio = audio;
-    return s;
-}
-
-// One recording per spec for the whole test program (coding takes a moment).
-TestRecording* Recording(const std::string& name, const sample::Spec& spec)
-{
-    static std::map<std::string, std::unique_ptr<TestRecording>> made;
-    auto& slot = made[name];
-    if (!slot)
-        slot = MakeRecording(spec, name);
-    return slot.get();
-}
 
 class GroupTest : public ::testing::Test {
 protected:
@@ -136,7 +115,7 @@ int Distance(const QColor& a, const QColor& b)
 
 TEST_F(GroupTest, FourChannelsShowFourDifferentMovingPictures)
 {
-    TestRecording* r = Recording("four", Spec(4, 30));
+    TestRecording* r = SharedRecording("four", PlaybackSpec(4, 30));
     ASSERT_TRUE(r);
     ASSERT_TRUE(Play(r));
     EXPECT_EQ(group->LayoutMode(), 1);
@@ -168,7 +147,7 @@ TEST_F(GroupTest, LayoutFollowsTheChannelCount)
 {
     const std::pair<int, int> cases[] = {{1, 0}, {3, 1}, {6, 2}};
     for (auto [channels, mode] : cases) {
-        TestRecording* r = Recording("layout" + std::to_string(channels), Spec(channels, 6, false));
+        TestRecording* r = SharedRecording("layout" + std::to_string(channels), PlaybackSpec(channels, 6, false));
         ASSERT_TRUE(r);
         ASSERT_TRUE(Play(r));
         EXPECT_EQ(group->LayoutMode(), mode);
@@ -187,7 +166,7 @@ TEST_F(GroupTest, LayoutFollowsTheChannelCount)
 
 TEST_F(GroupTest, NoEndMessageAfterStop)
 {
-    TestRecording* r = Recording("short", Spec(1, 2, false));
+    TestRecording* r = SharedRecording("short", PlaybackSpec(1, 2, false));
     ASSERT_TRUE(r);
     for (int i = 0; i < 5; ++i) {
         ASSERT_TRUE(Play(r));
@@ -204,7 +183,7 @@ TEST_F(GroupTest, NoEndMessageAfterStop)
 
 TEST_F(GroupTest, SnapshotWritesTheFormatItsNameAsks)
 {
-    TestRecording* r = Recording("four", Spec(4, 30));
+    TestRecording* r = SharedRecording("four", PlaybackSpec(4, 30));
     ASSERT_TRUE(r);
     ASSERT_TRUE(Play(r));
     CVideoPort* p = group->ports()[1];
@@ -241,7 +220,7 @@ int PaneCamera(CVideoPort* p)
 // and 4 show cameras 1 and 4, panes 2 and 3 stay empty and say why.
 TEST_F(GroupTest, ChannelSetKeepsEveryCameraInItsOwnPane)
 {
-    sample::Spec spec = Spec(4, 6, false);
+    sample::Spec spec = PlaybackSpec(4, 6, false);
     spec.version = 0x700;
     auto rec = MakeRecording(spec, "cameraset");
     ASSERT_TRUE(rec);
@@ -285,7 +264,7 @@ TEST_F(GroupTest, ChannelSetKeepsEveryCameraInItsOwnPane)
 
 TEST_F(GroupTest, PauseKeepsThePictureAndARepaintShowsItAgain)
 {
-    TestRecording* r = Recording("four", Spec(4, 30));
+    TestRecording* r = SharedRecording("four", PlaybackSpec(4, 30));
     ASSERT_TRUE(r);
     ASSERT_TRUE(Play(r));
     CVideoPort* p = group->ports()[2];

@@ -1,13 +1,13 @@
 #include "CodecTestTools.h"
 
+#include "CommandRun.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
-#include <unistd.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -16,34 +16,6 @@ extern "C" {
 }
 
 namespace codectest {
-
-std::string ScratchDir(const std::string& name)
-{
-    namespace fs = std::filesystem;
-    fs::path dir = fs::temp_directory_path() / ("vidorra-codec-" + name + "-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir.string();
-}
-
-std::string Shell(const std::string& command, bool* ok)
-{
-    std::string out;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) {
-        if (ok)
-            *ok = false;
-        return out;
-    }
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    const int status = ::pclose(pipe);
-    if (ok)
-        *ok = status == 0;
-    return out;
-}
 
 std::vector<uint8_t> ReadFile(const std::string& path)
 {
@@ -96,7 +68,7 @@ std::vector<std::string> FfmpegFrameMd5(const std::string& path, bool hevc)
 {
     const std::string cmd = std::string("ffmpeg -v error -threads 1 -f ") + (hevc ? "hevc" : "h264") + " -i '" + path +
                             "' -f framemd5 -pix_fmt yuv420p -";
-    std::istringstream lines(Shell(cmd));
+    std::istringstream lines(testsupport::RunCommand(cmd, testsupport::Stderr::Shown).output);
     std::vector<std::string> md5s;
     std::string line;
     while (std::getline(lines, line)) {

@@ -1,5 +1,5 @@
-// Test helpers: scratch files, running the ffmpeg tools, splitting Annex B streams into access
-// units, and libavcodec's own audio codecs as the reference.
+// Test helpers: whole files, splitting Annex B streams into access units, ffmpeg's frame md5s,
+// and libavcodec's own audio codecs as the reference.
 #pragma once
 
 #include <cstdint>
@@ -8,10 +8,6 @@
 
 namespace codectest {
 
-// A fresh folder under the system's temporary folder.
-std::string ScratchDir(const std::string& name);
-// Runs a shell command; its standard output, or empty with ok false on failure.
-std::string Shell(const std::string& command, bool* ok = nullptr);
 std::vector<uint8_t> ReadFile(const std::string& path);
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
 

@@ -2,14 +2,16 @@
 
 #include <array>
 #include <cstdio>
+#include <sstream>
 #include <sys/wait.h>
 
 namespace testsupport {
 
-CommandRun RunCommand(const std::string& command)
+CommandRun RunCommand(const std::string& command, Stderr stderrTo)
 {
     CommandRun r;
-    std::FILE* p = popen((command + " 2>&1").c_str(), "r");
+    const std::string line = stderrTo == Stderr::Merged ? command + " 2>&1" : command;
+    std::FILE* p = popen(line.c_str(), "r");
     if (!p)
         return r;
     std::array<char, 4096> buf;
@@ -19,6 +21,11 @@ CommandRun RunCommand(const std::string& command)
     const int status = pclose(p);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
+}
+
+std::string OutputOf(const std::string& command)
+{
+    return RunCommand(command, Stderr::Shown).output;
 }
 
 std::string Quote(const std::filesystem::path& p)
@@ -31,6 +38,15 @@ std::string Quote(const std::filesystem::path& p)
             q += c;
     }
     return q + "'";
+}
+
+std::vector<std::string> SplitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);)
+        lines.push_back(l);
+    return lines;
 }
 
 } // namespace testsupport

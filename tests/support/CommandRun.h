@@ -3,16 +3,26 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
-// A command's standard output and error together, and its exit status (-1 when it did not exit).
+// Where the command's standard error goes: into the output after its standard output
+// (` 2>&1` is added to the command), or left to the test's own standard error, where ctest
+// shows it (the command line runs as written).
+enum class Stderr { Merged, Shown };
+
+// The command's output and its exit status (-1 when it did not exit).
 struct CommandRun {
     int status = -1;
     std::string output;
 };
-CommandRun RunCommand(const std::string& command);
+CommandRun RunCommand(const std::string& command, Stderr stderrTo = Stderr::Merged);
+// Only the standard output, for a tool whose answer is read (its errors are shown).
+std::string OutputOf(const std::string& command);
 // The path as one single-quoted shell word.
 std::string Quote(const std::filesystem::path& p);
+// The text's lines without their line ends.
+std::vector<std::string> SplitLines(const std::string& text);
 
 } // namespace testsupport

@@ -192,6 +192,19 @@ std::vector<uint8_t> BuildNew(const Recording& rec)
     return OneFilePerChannel(rec.version) ? BuildOneChannel(rec) : BuildAllChannels(rec);
 }
 
+Recording WithChannels(uint32_t version, int channels)
+{
+    Recording rec;
+    rec.version = version;
+    rec.channels.clear();
+    for (int c = 1; c <= channels; ++c) {
+        Channel ch;
+        ch.number = uint8_t(c);
+        rec.channels.push_back(ch);
+    }
+    return rec;
+}
+
 std::vector<uint8_t> Build(const Recording& rec)
 {
     std::vector<uint8_t> out = rec.version >= 0x500 ? BuildNew(rec) : BuildOld(rec);

@@ -58,6 +58,9 @@ struct Recording {
     std::optional<uint64_t> truncateTo;   // cut the finished file to this many bytes
 };
 
+// A recording of the version with channels 1..n (default entries) and no records yet.
+Recording WithChannels(uint32_t version, int channels);
+
 // The file's bytes. Side files are not part of it.
 std::vector<uint8_t> Build(const Recording& rec);
 // Writes the file (and PATH.idx when sideFile); false when it cannot be written.

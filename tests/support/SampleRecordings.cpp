@@ -25,18 +25,6 @@ int ChannelsOf(const Spec& s) { return OldVersion(s.version) ? 1 : s.channels; }
 // sound segment is 640 or 320 bytes of samples accordingly).
 int AudioFrameMs(uint32_t version) { return version >= 0x700 ? 40 : 20; }
 
-std::time_t UtcStart(const Spec& s)
-{
-    std::tm t{};
-    t.tm_year = s.start.year - 1900;
-    t.tm_mon = s.start.month - 1;
-    t.tm_mday = s.start.day;
-    t.tm_hour = s.start.hour;
-    t.tm_min = s.start.minute;
-    t.tm_sec = s.start.second;
-    return timegm(&t) - std::time_t(s.utcOffsetHours) * 3600;
-}
-
 bool Valid(const Spec& s)
 {
     return Known(s.version) && s.channels >= 1 && s.channels <= 8 && s.seconds >= 1 &&
@@ -102,6 +90,33 @@ std::string FileName(const Spec& s, int channel)
                   s.start.year, s.start.month, s.start.day, s.start.hour, s.start.minute,
                   s.start.second, tag, s.nameTag, extension);
     return name;
+}
+
+std::time_t UtcStart(const Spec& s)
+{
+    std::tm t{};
+    t.tm_year = s.start.year - 1900;
+    t.tm_mon = s.start.month - 1;
+    t.tm_mday = s.start.day;
+    t.tm_hour = s.start.hour;
+    t.tm_min = s.start.minute;
+    t.tm_sec = s.start.second;
+    return timegm(&t) - std::time_t(s.utcOffsetHours) * 3600;
+}
+
+Spec GpsSpec(uint32_t version, const Civil& start, int seconds, int trackSeed)
+{
+    Spec s;
+    s.version = version;
+    s.seconds = seconds;
+    s.width = 64;
+    s.height = 64;
+    s.fps = 5;
+    s.audio = false;
+    s.gps = true;
+    s.trackSeed = trackSeed;
+    s.start = start;
+    return s;
 }
 
 std::vector<File> Build(const Spec& s)

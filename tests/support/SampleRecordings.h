@@ -52,6 +52,12 @@ std::vector<File> Build(const Spec& spec);
 // before building them (media::EncodeVideo caches each).
 std::vector<media::VideoSpec> ClipsOf(const Spec& spec);
 
+// The recording's first second in UTC (the recorder's clock runs utcOffsetHours ahead).
+std::time_t UtcStart(const Spec& spec);
+
+// A short recording with a GPS track and no sound: 64x64 pictures, 5 a second.
+Spec GpsSpec(uint32_t version, const Civil& start, int seconds, int trackSeed);
+
 // The file name of one file of the recording: channel 0 names the file holding all channels.
 std::string FileName(const Spec& spec, int channel);
 

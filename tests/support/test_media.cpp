@@ -6,6 +6,9 @@
 #include "MediaSynth.h"
 #include "SampleRecordings.h"
 
+#include "CommandRun.h"
+#include "Scratch.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/channel_layout.h>
@@ -20,7 +23,6 @@ extern "C" {
 #include <fstream>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 using namespace media;
 
@@ -58,37 +60,14 @@ struct Decoder {
     }
 };
 
-std::string Shell(const std::string& command)
-{
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
+using testsupport::OutputOf;
 
-std::filesystem::path ScratchDir()
-{
-    return std::filesystem::temp_directory_path() / ("vidorra_media_" + std::to_string(getpid()));
-}
-
+// A file in the program's scratch folder, which goes when the program ends.
 std::filesystem::path Scratch(const std::string& name)
 {
-    std::filesystem::create_directories(ScratchDir());
-    return ScratchDir() / name;
+    static const testsupport::TempDir dir("media");
+    return dir / name;
 }
-
-class ScratchCleaner : public ::testing::Environment {
-    void TearDown() override
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(ScratchDir(), ec);
-    }
-};
-const auto* const cleaner = ::testing::AddGlobalTestEnvironment(new ScratchCleaner);
 
 void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
 {
@@ -147,7 +126,7 @@ TEST_P(VideoTest, FfprobeCountsThePicturesOfTheStream)
     const bool hevc = c.codec == VideoCodec::H265;
     auto path = Scratch(hevc ? "probe.hevc" : "probe.h264");
     WriteFile(path, AnnexB(units));
-    const std::string out = Shell(std::string("ffprobe -v error -f ") + (hevc ? "hevc" : "h264") +
+    const std::string out = OutputOf(std::string("ffprobe -v error -f ") + (hevc ? "hevc" : "h264") +
                                   " -count_frames -show_entries stream=width,height,nb_read_frames"
                                   " -of default=noprint_wrappers=1 '" + path.string() + "'");
     EXPECT_NE(out.find("width=" + std::to_string(c.width)), std::string::npos) << out;
@@ -251,7 +230,7 @@ TEST_P(AudioTest, FramesCarryTheHeadAndDecodeToTheTone)
     // And the ffmpeg program agrees on the sample count.
     auto path = Scratch("tone.raw");
     WriteFile(path, Payloads(frames));
-    const std::string pcm = Shell(std::string("ffmpeg -v error ") + c.ffmpegInput + " -i '" +
+    const std::string pcm = OutputOf(std::string("ffmpeg -v error ") + c.ffmpegInput + " -i '" +
                                   path.string() + "' -f s16le -");
     EXPECT_EQ(pcm.size(), size_t(seconds * 8000) * 2);
 }

@@ -7,6 +7,7 @@
 #include "DayVideo.h"
 #include "DiskVideo.h"
 #include "SampleRecordings.h"
+#include "Scratch.h"
 #include "TimelineDay.h"
 #include "TimelineView.h"
 #include "TestZones.h"
@@ -21,19 +22,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-sample::Spec GpsSpec(uint32_t version, int hour, int minute, int seconds, int seed)
+sample::Spec DaySpec(uint32_t version, int hour, int minute, int seconds, int seed)
 {
-    sample::Spec s;
-    s.version = version;
-    s.seconds = seconds;
-    s.width = 64;
-    s.height = 64;
-    s.fps = 5;
-    s.audio = false;
-    s.gps = true;
-    s.trackSeed = seed;
-    s.start = sample::Civil{2026, 12, 14, hour, minute, 0};
-    return s;
+    return sample::GpsSpec(version, sample::Civil{2026, 12, 14, hour, minute, 0}, seconds, seed);
 }
 
 CDiskVideo* Write(CDayVideo& day, const std::string& dir, const sample::Spec& s)
@@ -85,13 +76,12 @@ std::vector<CsvPoint> CliSpeeds(const std::string& dir)
 TEST(DayGps, SpeedSamplesEqualTheTrackPoints)
 {
     UseZone(kZoneUtc);
-    const std::string dir = (fs::temp_directory_path() / "vidorra-timeline-gps").string();
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const testsupport::TempDir scratch("timeline-gps");
+    const std::string dir = scratch.Path().string();
     CDayVideo day(MakePackedDate(2026, 12, 14));
     // A single file and a per-channel set, with a gap between them.
-    ASSERT_TRUE(Write(day, dir, GpsSpec(0x600, 10, 0, 8, 4)));
-    ASSERT_TRUE(Write(day, dir, GpsSpec(0x800, 10, 5, 6, 5)));
+    ASSERT_TRUE(Write(day, dir, DaySpec(0x600, 10, 0, 8, 4)));
+    ASSERT_TRUE(Write(day, dir, DaySpec(0x800, 10, 5, 6, 5)));
     const CTimelineDay timeline = CTimelineDay::FromDay(day);
 
     const DayGps gps = ReadDayGps(DayTrackSources(day), timeline.Midnight());
@@ -120,7 +110,6 @@ TEST(DayGps, SpeedSamplesEqualTheTrackPoints)
     // A stop asked for before reading reads nothing.
     std::atomic<bool> stop{true};
     EXPECT_TRUE(ReadDayGps(DayTrackSources(day), timeline.Midnight(), &stop).speed.empty());
-    fs::remove_all(dir);
 }
 
 std::vector<SpeedSample> Samples(std::initializer_list<std::tuple<double, double, int>> list)

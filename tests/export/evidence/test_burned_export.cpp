@@ -12,6 +12,7 @@
 #include "MediaSynth.h"
 
 #include "CommandRun.h"
+#include "Scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +22,9 @@
 #include <sstream>
 
 using namespace exporttest;
-using codectest::Shell;
 namespace fs = std::filesystem;
 
+using testsupport::OutputOf;
 using testsupport::Quote;
 
 namespace {
@@ -33,7 +34,7 @@ double RegionPsnr(const std::string& a, const std::string& b, int x, int y, int 
 {
     const std::string crop = "crop=" + std::to_string(w) + ":" + std::to_string(h) + ":" + std::to_string(x) + ":" +
                              std::to_string(y);
-    const std::string out = Shell("ffmpeg -v info -nostats -i " + Quote(a) + " -i " + Quote(b) +
+    const std::string out = OutputOf("ffmpeg -v info -nostats -i " + Quote(a) + " -i " + Quote(b) +
                                   " -lavfi '[0:v]" + crop + "[p];[1:v]" + crop + "[q];[p][q]psnr' -f null - 2>&1");
     const size_t at = out.find("average:");
     if (at == std::string::npos)
@@ -46,7 +47,7 @@ double RegionPsnr(const std::string& a, const std::string& b, int x, int y, int 
 std::vector<std::vector<uint8_t>> Pictures(const std::string& path, int width, int height)
 {
     const std::string raw = path + ".yuv";
-    Shell("ffmpeg -v error -y -i " + Quote(path) + " -f rawvideo -pix_fmt yuv420p " + Quote(raw));
+    OutputOf("ffmpeg -v error -y -i " + Quote(path) + " -f rawvideo -pix_fmt yuv420p " + Quote(raw));
     const std::vector<uint8_t> bytes = codectest::ReadFile(raw);
     const size_t size = size_t(width) * height * 3 / 2;
     std::vector<std::vector<uint8_t>> pictures;
@@ -95,7 +96,7 @@ class BurnedExportTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir = codectest::ScratchDir(std::string("burn-") +
+        dir = testsupport::FreshDir(std::string("burn-") +
                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
         out = dir + "/out";
         fs::create_directories(out);
@@ -236,15 +237,16 @@ TEST_F(BurnedExportTest, CommandLineOverlayAndMosaic)
     ASSERT_TRUE(AddRecording(day, dir, Spec(2, 2, true, 64, 64)));
     const std::string cli = std::string(VIDORRA_CLI) + " export " + Quote(dir) +
                             " --date 2026-12-14 --from 09:00:00 --to 09:01:00 --out " + Quote(out);
-    bool ok = false;
-    const std::string line = Shell(cli + " --format mp4 --overlay --mosaic 2>/dev/null", &ok);
-    EXPECT_TRUE(ok) << line;
+    const testsupport::CommandRun run =
+        testsupport::RunCommand(cli + " --format mp4 --overlay --mosaic 2>/dev/null", testsupport::Stderr::Shown);
+    const std::string& line = run.output;
+    EXPECT_EQ(run.status, 0) << line;
     EXPECT_NE(line.find("20261214_090000_ALL.MP4"), std::string::npos) << line;
     EXPECT_NE(line.find("\"ok\": true"), std::string::npos) << line;
     EXPECT_EQ(VideoEntries(out + "/20261214_090000_ALL.MP4", "stream=codec_name,width,height"), "h264,128,128\n");   // two channels: 2×2
     // Nothing is drawn into copied AVI pictures: refused as misuse.
-    Shell(cli + " --overlay 2>/dev/null; echo $? > " + Quote(out + "/rc"), &ok);
-    EXPECT_EQ(Shell("cat " + Quote(out + "/rc")), "2\n");
+    OutputOf(cli + " --overlay 2>/dev/null; echo $? > " + Quote(out + "/rc"));
+    EXPECT_EQ(OutputOf("cat " + Quote(out + "/rc")), "2\n");
 }
 
 TEST(MosaicLayout, ColumnsAsThePlayerLaysOutChannels)

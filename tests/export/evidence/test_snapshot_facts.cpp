@@ -6,10 +6,10 @@
 #include "ImageTags.h"
 #include "LocalTime.h"
 
-#include "CodecTestTools.h"
 #include "MediaSynth.h"
 
 #include "CommandRun.h"
+#include "Scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -20,9 +20,9 @@
 #include <sstream>
 
 using namespace exporttest;
-using codectest::Shell;
 namespace fs = std::filesystem;
 
+using testsupport::OutputOf;
 using testsupport::Quote;
 
 namespace {
@@ -30,7 +30,7 @@ namespace {
 // The value of one tag as exiv2 prints it plainly; empty when the tag is missing.
 std::string Tag(const std::string& picture, const std::string& key)
 {
-    std::string v = Shell("exiv2 -q -K " + key + " -Pv " + Quote(picture) + " 2>/dev/null");
+    std::string v = OutputOf("exiv2 -q -K " + key + " -Pv " + Quote(picture) + " 2>/dev/null");
     while (!v.empty() && (v.back() == '\n' || v.back() == ' '))
         v.pop_back();
     return v;
@@ -66,7 +66,7 @@ class SnapshotFactsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir = codectest::ScratchDir(std::string("facts-") +
+        dir = testsupport::FreshDir(std::string("facts-") +
                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
     }
 
@@ -85,11 +85,12 @@ protected:
     std::string Snapshot(const std::string& file, int second, int channel, const std::string& name)
     {
         const std::string out = dir + "/" + name;
-        bool ok = false;
-        Shell(std::string(VIDORRA_CLI) + " snapshot " + Quote(file) + " --second " + std::to_string(second) +
-                  " --channel " + std::to_string(channel) + " --out " + Quote(out),
-              &ok);
-        EXPECT_TRUE(ok) << name;
+        const testsupport::CommandRun run =
+            testsupport::RunCommand(std::string(VIDORRA_CLI) + " snapshot " + Quote(file) + " --second " +
+                                        std::to_string(second) + " --channel " + std::to_string(channel) +
+                                        " --out " + Quote(out),
+                                    testsupport::Stderr::Shown);
+        EXPECT_EQ(run.status, 0) << name;
         return out;
     }
 
@@ -130,7 +131,7 @@ TEST_F(SnapshotFactsTest, TimePositionSpeedAndDirectionReadBack)
             EXPECT_NE(bytes.find("iTXtGPS Position"), std::string::npos);
             EXPECT_NE(bytes.find("Vidorra " VIDORRA_VERSION), std::string::npos);
             // Still a picture every decoder reads.
-            EXPECT_EQ(Shell("ffprobe -v error -show_entries stream=codec_name,width -of csv=p=0 " + Quote(pic)),
+            EXPECT_EQ(OutputOf("ffprobe -v error -show_entries stream=codec_name,width -of csv=p=0 " + Quote(pic)),
                       "png,64\n");
         }
     }
@@ -140,14 +141,14 @@ TEST_F(SnapshotFactsTest, NoGpsTagsWithoutAValidFix)
 {
     for (const bool voidFixes : {false, true}) {
         SCOPED_TRACE(voidFixes ? "void fixes" : "no GPS records");
-        dir = codectest::ScratchDir(voidFixes ? "facts-void" : "facts-nogps");
+        dir = testsupport::FreshDir(voidFixes ? "facts-void" : "facts-nogps");
         day = std::make_unique<CDayVideo>(kDay);
         const std::string file = Recording(voidFixes, voidFixes);
         ASSERT_FALSE(file.empty());
         for (const char* name : {"n.jpg", "n.png"}) {
             const std::string pic = Snapshot(file, 1, 1, name);
             EXPECT_EQ(Tag(pic, "Exif.Photo.DateTimeOriginal"), "2026:12:14 09:00:01");
-            EXPECT_EQ(Shell("exiv2 -q -pa " + Quote(pic) + " 2>/dev/null | grep -c GPS"), "0\n") << name;
+            EXPECT_EQ(OutputOf("exiv2 -q -pa " + Quote(pic) + " 2>/dev/null | grep -c GPS"), "0\n") << name;
             EXPECT_EQ(Slurp(pic).find("GPS Position"), std::string::npos) << name;
         }
     }

@@ -6,9 +6,9 @@
 #include "ExportTestTools.h"
 #include "MediaMuxer.h"
 
-#include "CodecTestTools.h"
 
 #include "CommandRun.h"
+#include "Scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -17,20 +17,13 @@
 #include <sstream>
 
 using namespace exporttest;
-using codectest::Shell;
 namespace fs = std::filesystem;
 
+using testsupport::OutputOf;
 using testsupport::Quote;
+using testsupport::ReadText;
 
 namespace {
-
-std::string Slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 // Seconds from the first video packet's start to the last one's end.
 double VideoSpan(const std::string& path)
@@ -52,7 +45,7 @@ class MediaExportTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir = codectest::ScratchDir(std::string("media-") +
+        dir = testsupport::FreshDir(std::string("media-") +
                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
         out = dir + "/out";
         fs::create_directories(out);
@@ -122,7 +115,7 @@ TEST_F(MediaExportTest, TwoRecordingsBecomeOneFileWithoutTheGap)
         const std::vector<int16_t> sound = DecodedAudio(file);
         EXPECT_NEAR(double(sound.size()) / 8000.0, 8.0, mp4 ? 0.3 : 0.001);
 
-        const std::string srt = Slurp(fs::path(file).replace_extension(".srt").string());
+        const std::string srt = ReadText(fs::path(file).replace_extension(".srt").string());
         EXPECT_EQ(srt.substr(0, 2), "1\n");
         EXPECT_NE(srt.find("00:00:00,000 --> 00:00:01,000\n2026-12-14 09:00:00\n"), std::string::npos) << srt;
         // The second recording's first second follows the first's last, at its own clock time.
@@ -132,7 +125,7 @@ TEST_F(MediaExportTest, TwoRecordingsBecomeOneFileWithoutTheGap)
         EXPECT_NE(srt.find("\n8\n"), std::string::npos);
         EXPECT_EQ(srt.find("\n9\n"), std::string::npos);
         // ffmpeg reads the subtitles too.
-        EXPECT_EQ(Shell("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 " +
+        EXPECT_EQ(OutputOf("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 " +
                         Quote(fs::path(file).replace_extension(".srt").string())),
                   "subrip\n");
     }
@@ -166,7 +159,7 @@ TEST_F(MediaExportTest, AviStaysByteForByteTheSame)
             job.SetFormat(ExportFormat::Avi, false);
         ASSERT_TRUE(job.Start(day, H(9), H(9, 1), out, names));
         job.Wait();
-        bytes.push_back(Slurp(out + "/" + names[0]));
+        bytes.push_back(ReadText(out + "/" + names[0]));
     }
     EXPECT_EQ(bytes[0], bytes[1]);
     EXPECT_FALSE(bytes[0].empty());
@@ -203,7 +196,7 @@ TEST(MediaMuxer, ParameterSetsAndNames)
     EXPECT_FALSE(ParseExportFormat("webm", &f));
 
     // A name with a colon is a file name, not a protocol.
-    const std::string dir = codectest::ScratchDir("media-colon");
+    const std::string dir = testsupport::FreshDir("media-colon");
     CMediaMuxer muxer;
     ASSERT_TRUE(muxer.Open(dir + "/rtmp:x.MKV", MediaContainer::Mkv)) << muxer.Error();
     EXPECT_TRUE(fs::exists(dir + "/rtmp:x.MKV"));

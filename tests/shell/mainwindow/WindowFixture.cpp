@@ -8,21 +8,7 @@
 #include <QTest>
 
 #include <chrono>
-#include <filesystem>
 #include <thread>
-#include <unistd.h>
-
-namespace fs = std::filesystem;
-
-std::string FreshFolder(const std::string& name)
-{
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string f = std::string(tmp ? tmp : "/tmp") + "/vidorra-mainwindow-" + std::to_string(::getpid()) + "/" + name;
-    std::error_code ec;
-    fs::remove_all(f, ec);
-    fs::create_directories(f);
-    return f;
-}
 
 bool WriteRecording(const std::string& folder, sample::Spec spec, bool damaged)
 {

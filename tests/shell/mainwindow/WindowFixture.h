@@ -1,9 +1,11 @@
-// Shared by the window tests: recording folders written from synthesised media, the main
-// window made as the program makes it, and waiting while the event loop runs.
+// Shared by the window tests: recording folders written from synthesised media (into
+// testsupport::FreshDir folders), the main window made as the program makes it, and waiting
+// while the event loop runs.
 #pragma once
 
 #include "EventLoopWait.h"
 #include "SampleRecordings.h"
+#include "Scratch.h"
 
 #include <functional>
 #include <memory>
@@ -11,8 +13,6 @@
 
 class CMainWindow;
 
-// A scratch folder below this test process's folder, emptied first.
-std::string FreshFolder(const std::string& name);
 // Writes the files of `spec` into `folder`; `damaged`: index lost and duration 0 (needs a repair).
 bool WriteRecording(const std::string& folder, sample::Spec spec, bool damaged = false);
 // A short one-channel recording starting at the given day and time.

@@ -2,6 +2,7 @@
 // controls and keys, auto-advance, the repair list, capture, and closing in every state.
 #include "CMainWindow.h"
 #include "CMapView.h"
+#include "CommandRun.h"
 #include "CVListViewEx.h"
 #include "CxFileReader.h"
 #include "CVideoDraw.h"
@@ -29,13 +30,21 @@
 
 namespace {
 
+// The first line of what a tool prints, with its line end (empty when it prints nothing).
+std::string FirstLine(const std::string& command)
+{
+    const std::string out = testsupport::OutputOf(command);
+    const size_t end = out.find('\n');
+    return end == std::string::npos ? out : out.substr(0, end + 1);
+}
+
 std::string g_days;   // two days: 2024-03-05 (one recording), 2024-03-07 (four, one with alarms)
 
 class MainWindowTest : public ::testing::Test {
 public:
     static void SetUpTestSuite()
     {
-        g_days = FreshFolder("days");
+        g_days = testsupport::FreshDir("days");
         // Written out of order: the lists show them by start time.
         for (int minute : {10, 0, 5})
             ASSERT_TRUE(WriteRecording(g_days, ShortSpec(2024, 3, 7, 10, minute)));
@@ -114,7 +123,7 @@ TEST_F(MainWindowTest, TheListMenuSavesARowsGpsTrackInTheFormatItsNameSays)
     Import(*w, g_days);
     ASSERT_TRUE(RunUntil([&] { return all->Adapter()->RowAt(0).recording->durationSec > 0; }, 20000));
     CDiskVideo* recording = all->Adapter()->RowAt(0).recording;
-    const std::string folder = FreshFolder("gpstrack");
+    const std::string folder = testsupport::FreshDir("gpstrack");
     const QString csv = QString::fromStdString(folder + "/track.csv");
     ASSERT_EQ(SaveGpsTrack(*w->CurrentDay(), *recording, csv), QString());
     QFile f(csv);
@@ -234,7 +243,7 @@ TEST_F(MainWindowTest, TheEndOfARowPlaysTheNextUnlessStopped)
 TEST_F(MainWindowTest, ARecordingWithoutALengthGivesTheSliderTheRangeZeroToOne)
 {
     NEED_REAL_WINDOWS();
-    const std::string folder = FreshFolder("zero");
+    const std::string folder = testsupport::FreshDir("zero");
     ASSERT_TRUE(WriteRecording(folder, ShortSpec(2024, 4, 1, 8, 0), true));
     Import(*w, folder);
     ASSERT_EQ(all->Adapter()->RowCount(), 1);
@@ -247,7 +256,7 @@ TEST_F(MainWindowTest, ARecordingWithoutALengthGivesTheSliderTheRangeZeroToOne)
 
 TEST_F(MainWindowTest, FixFilesListsADamagedRecordingOnceAndDropsItAfterItsRepair)
 {
-    const std::string folder = FreshFolder("fix");
+    const std::string folder = testsupport::FreshDir("fix");
     ASSERT_TRUE(WriteRecording(folder, ShortSpec(2024, 4, 2, 8, 0), true));
     ASSERT_TRUE(WriteRecording(folder, ShortSpec(2024, 4, 2, 8, 5)));
     int inserted = 0;
@@ -273,7 +282,7 @@ TEST_F(MainWindowTest, CaptureWritesTheFormatItsNameSays)
     ASSERT_TRUE(port && port->draw);
     ASSERT_TRUE(RunUntil([&] { return port->draw->PresentedCount() > 0; }, 10000));
     w->SetCapturePathForTest(QString());
-    const std::string folder = FreshFolder("capture");
+    const std::string folder = testsupport::FreshDir("capture");
     struct Case {
         const char* name;
         const char* codec;   // as ffprobe names it
@@ -283,26 +292,15 @@ TEST_F(MainWindowTest, CaptureWritesTheFormatItsNameSays)
         w->SetCapturePathForTest(QString::fromStdString(path));
         w->OnCapture();
         ASSERT_TRUE(std::filesystem::exists(path)) << c.name;
-        const std::string cmd = "ffprobe -v error -show_entries stream=codec_name,width,height -of csv=p=0 '" + path + "'";
-        FILE* p = popen(cmd.c_str(), "r");
-        ASSERT_TRUE(p);
-        char line[128] = {};
-        const bool got = fgets(line, sizeof line, p) != nullptr;
-        pclose(p);
-        ASSERT_TRUE(got) << c.name;
-        EXPECT_EQ(std::string(line), std::string(c.codec) + ",176,144\n") << c.name;
+        const std::string line =
+            FirstLine("ffprobe -v error -show_entries stream=codec_name,width,height -of csv=p=0 '" + path + "'");
+        ASSERT_FALSE(line.empty()) << c.name;
+        EXPECT_EQ(line, std::string(c.codec) + ",176,144\n") << c.name;
         if (std::string(c.codec) == "bmp")
             continue;
         // JPEG and PNG carry the picture's recording time and camera (exiv2 reads them back).
         auto tag = [&](const char* key) {
-            std::string value;
-            if (FILE* t = popen(("exiv2 -q -K " + std::string(key) + " -Pv '" + path + "' 2>/dev/null").c_str(), "r")) {
-                char buf[256] = {};
-                if (fgets(buf, sizeof buf, t))
-                    value = buf;
-                pclose(t);
-            }
-            return value;
+            return FirstLine("exiv2 -q -K " + std::string(key) + " -Pv '" + path + "' 2>/dev/null");
         };
         EXPECT_EQ(tag("Exif.Image.ImageDescription").rfind("CH 1", 0), 0u) << c.name;
         EXPECT_EQ(tag("Exif.Photo.DateTimeOriginal").size(), 20u) << c.name;   // "YYYY:MM:DD HH:MM:SS\n"
@@ -340,7 +338,7 @@ TEST_F(MainWindowTest, ClosingWhilePlayingStopsEverything)
 
 TEST_F(MainWindowTest, ClosingWhileASearchRunsEndsTheSearch)
 {
-    const std::string folder = FreshFolder("tree");
+    const std::string folder = testsupport::FreshDir("tree");
     for (int i = 0; i < 4000; ++i)
         std::filesystem::create_directories(folder + "/d" + std::to_string(i % 40) + "/e" + std::to_string(i));
     bool searching = false;
@@ -358,7 +356,7 @@ TEST_F(MainWindowTest, ClosingWhileASearchRunsEndsTheSearch)
 
 TEST_F(MainWindowTest, ClosingWithRepairsQueuedJoinsTheWorkers)
 {
-    const std::string folder = FreshFolder("repairs");
+    const std::string folder = testsupport::FreshDir("repairs");
     for (int minute = 0; minute < 4; ++minute)
         ASSERT_TRUE(WriteRecording(folder, ShortSpec(2024, 4, 3, 8, minute), true));
     Import(*w, folder);
@@ -388,7 +386,7 @@ QString MessageBoxTextOf(const std::function<void()>& action)
 
 TEST_F(MainWindowTest, AStartUpPathThatCannotBeOpenedIsNamedInAMessageBoxAndNothingIsImported)
 {
-    const std::string folder = FreshFolder("startup");
+    const std::string folder = testsupport::FreshDir("startup");
     // A recording beside the text file: importing the folder would list it.
     ASSERT_TRUE(WriteRecording(folder, ShortSpec(2024, 5, 1, 8, 0)));
     const QString text = QString::fromStdString(folder + "/notes.txt");
@@ -435,7 +433,7 @@ TEST_F(MainWindowTest, AnEmptyWindowHintsAtImportAndDisablesWhatCannotWork)
 TEST_F(MainWindowTest, ARecordingPlayedBeforeItsRepairIsRepairedAndItsRowShowsItsNewLength)
 {
     NEED_REAL_WINDOWS();
-    const std::string folder = FreshFolder("played");
+    const std::string folder = testsupport::FreshDir("played");
     ASSERT_TRUE(WriteRecording(folder, ShortSpec(2024, 4, 4, 8, 0, 4), true));
     Import(*w, folder);
     ASSERT_EQ(all->Adapter()->RowCount(), 1);
@@ -458,7 +456,7 @@ TEST_F(MainWindowTest, ARecordingPlayedBeforeItsRepairIsRepairedAndItsRowShowsIt
 
 TEST_F(MainWindowTest, ARefusedRepairStaysInFixFilesWithItsReason)
 {
-    const std::string folder = FreshFolder("refused");
+    const std::string folder = testsupport::FreshDir("refused");
     ASSERT_TRUE(WriteRecording(folder, ShortSpec(2024, 4, 5, 8, 0), true));
     // Another reader holds the file shared (as another program playing it would).
     std::string path;
@@ -482,7 +480,7 @@ TEST_F(MainWindowTest, ARefusedRepairStaysInFixFilesWithItsReason)
 TEST_F(MainWindowTest, TheSliderHeldAcrossATickStaysWhereItIsHeldAndAClickOnTheTrackJumpsThere)
 {
     NEED_REAL_WINDOWS();
-    const std::string folder = FreshFolder("slider");
+    const std::string folder = testsupport::FreshDir("slider");
     ASSERT_TRUE(WriteRecording(folder, ShortSpec(2024, 4, 6, 8, 0, 20)));
     Import(*w, folder);
     ASSERT_TRUE(PlayRow(0));

@@ -49,7 +49,7 @@ std::vector<Window> AllWindows(Catalogue& catalogue, CDayVideo& day, HoldPostedM
         {"Wait",
          [&] {
              SearchParams p;
-             p.folder = FreshFolder("wait");
+             p.folder = testsupport::FreshDir("wait");
              auto w = std::make_unique<CDlgWait>(p, catalogue);
              w->installEventFilter(&hold);
              return std::unique_ptr<QWidget>(w.release());

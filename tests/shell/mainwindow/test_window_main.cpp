@@ -4,6 +4,7 @@
 // counted instead of shown.
 #include "CVideoGroup.h"
 #include "SdlVideo.h"
+#include "Scratch.h"
 #include "Skins.h"
 
 #include <QApplication>
@@ -12,8 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <unistd.h>
 
 int main(int argc, char** argv)
 {
@@ -31,8 +30,6 @@ int main(int argc, char** argv)
     CVideoGroup::SetFailureHandler([](const char* text) { ADD_FAILURE() << "failure box: " << text; });
     const int rc = RUN_ALL_TESTS();
     SDL_Quit();
-    const char* tmp = std::getenv("TMPDIR");
-    std::error_code ec;
-    std::filesystem::remove_all(std::string(tmp ? tmp : "/tmp") + "/vidorra-mainwindow-" + std::to_string(::getpid()), ec);
+    testsupport::RemoveFreshDirs();
     return rc;
 }

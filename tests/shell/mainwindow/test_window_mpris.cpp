@@ -64,7 +64,7 @@ class MprisTest : public ::testing::Test {
 public:
     static void SetUpTestSuite()
     {
-        s_folder = FreshFolder("mpris");
+        s_folder = testsupport::FreshDir("mpris");
         for (int minute : {0, 5}) {
             sample::Spec s = ShortSpec(2024, 6, 1, 8, minute, 20);
             s.channels = 2;

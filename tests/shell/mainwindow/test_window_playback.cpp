@@ -32,7 +32,7 @@ class WindowPlaybackTest : public ::testing::Test {
 public:
     static void SetUpTestSuite()
     {
-        g_folder = FreshFolder("playback-controls");
+        g_folder = testsupport::FreshDir("playback-controls");
         sample::Spec four = ShortSpec(2024, 5, 2, 9, 0, 20);
         four.channels = 4;
         four.fps = 25;

@@ -3,7 +3,6 @@
 // number agree), the cursor follows playback forwards, faster and backwards, the speed line is
 // drawn, the keys step through recordings and alarms, a click on the map's route seeks, and the
 // in/out marks become the Convert dialog's range.
-#include "CDlgConvert.h"
 #include "CMainWindow.h"
 #include "CMapView.h"
 #include "CTimelineStrip.h"
@@ -11,6 +10,7 @@
 #include "CVideoDraw.h"
 #include "CVideoGroup.h"
 #include "CVideoPort.h"
+#include "ConvertDialogWatch.h"
 #include "Skins.h"
 #include "WindowFixture.h"
 
@@ -19,8 +19,6 @@
 #include <QImage>
 #include <QSlider>
 #include <QTest>
-#include <QTimeEdit>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -39,7 +37,7 @@ class TimelineWindowTest : public ::testing::Test {
 public:
     static void SetUpTestSuite()
     {
-        g_day = FreshFolder("timeline");
+        g_day = testsupport::FreshDir("timeline");
         // Every track leaves from the same place: seeds that head off in different directions
         // keep the recordings' routes apart.
         std::vector<double> headings;
@@ -268,28 +266,17 @@ TEST_F(TimelineWindowTest, InAndOutMarksBecomeTheConvertDialogsRange)
     int start = 0, end = 0;
     ASSERT_TRUE(w->MarkedRange(&start, &end));
 
-    QTime from, to;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* dlg = qobject_cast<CDlgConvert*>(QApplication::activeModalWidget());
-        if (!dlg)
-            return;
-        poll.stop();
-        from = dlg->findChild<QTimeEdit*>("id_1013")->time();
-        to = dlg->findChild<QTimeEdit*>("id_1014")->time();
-        dlg->reject();
-    });
-    poll.start(20);
+    const ConvertDialogWatch shown;
     w->findChild<CImageButton*>(QStringLiteral("btn_exportrange"))->click();
-    EXPECT_EQ(from, QTime(0, 0).addSecs(start));
-    EXPECT_EQ(to, QTime(0, 0).addSecs(end));
+    EXPECT_EQ(shown.from, QTime(0, 0).addSecs(start));
+    EXPECT_EQ(shown.to, QTime(0, 0).addSecs(end));
     EXPECT_EQ(start, int(*strip->MarkIn()));
     EXPECT_EQ(end, int(*strip->MarkOut()));
 }
 
 TEST(TimelineRepairs, ADamagedRecordingIsMarkedRepairedAndItsFixesJoinTheGraphAfterwards)
 {
-    const std::string folder = FreshFolder("timeline-repair");
+    const std::string folder = testsupport::FreshDir("timeline-repair");
     sample::Spec good = ShortSpec(2024, 3, 9, 9, 0, kSeconds);
     sample::Spec damaged = ShortSpec(2024, 3, 9, 9, 5, kSeconds);
     damaged.trackSeed = 7;

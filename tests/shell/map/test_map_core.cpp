@@ -5,12 +5,14 @@
 #include "MapScript.h"
 #include "TrackFormats.h"
 
+#include "CommandRun.h"
+#include "Scratch.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -109,14 +111,14 @@ bool UseCommaLocale()
     for (const char* l : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "ru_RU.UTF-8"})
         if (std::setlocale(LC_NUMERIC, l))
             return true;
-    const std::string dir = "/tmp/vidorra-map-locale-" + std::to_string(getpid());
-    const std::string make = "localedef -i de_DE -f UTF-8 " + dir + "/de_DE.UTF-8 >/dev/null 2>&1";
-    if (std::system(("mkdir -p " + dir).c_str()) != 0 || std::system(make.c_str()) != 0)
+    const testsupport::TempDir dir("map-locale");
+    const std::string make =
+        "localedef -i de_DE -f UTF-8 " + testsupport::Quote(dir / "de_DE.UTF-8") + " >/dev/null 2>&1";
+    if (testsupport::RunCommand(make, testsupport::Stderr::Shown).status != 0)
         return false;
-    setenv("LOCPATH", dir.c_str(), 1);
+    setenv("LOCPATH", dir.Path().c_str(), 1);
     const bool ok = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
     unsetenv("LOCPATH");
-    std::system(("rm -rf " + dir).c_str());
     return ok;
 }
 
