@@ -42,14 +42,23 @@ void PlayRamps(AudioOutput& out, int units, int unitSamples)
     SDL_Delay(100);
     out.StopPlaying();
 }
+
+// SDL's disk driver writing what it plays into a scratch file.
+class AudioOutputOnDisk : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+    }
+
+    const testsupport::TempDir scratch{"sound"};
+    const std::string file = scratch.File("disk.raw");
+};
 } // namespace
 
-TEST(AudioOutput, DiskDriverReceivesTheSamplesInOrderAtRealTimePace)
+TEST_F(AudioOutputOnDisk, DiskDriverReceivesTheSamplesInOrderAtRealTimePace)
 {
-    const testsupport::TempDir scratch("audio");
-    const std::string file = scratch.File("disk.raw");
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
     AudioOutput out;
     ASSERT_TRUE(out.OpenOutput(320));
     EXPECT_EQ(out.SegmentBytes(), 320u);
@@ -73,12 +82,8 @@ TEST(AudioOutput, DiskDriverReceivesTheSamplesInOrderAtRealTimePace)
     EXPECT_GT(elapsed, std::chrono::milliseconds(500));
 }
 
-TEST(AudioOutput, VolumeScalesTheSamples)
+TEST_F(AudioOutputOnDisk, VolumeScalesTheSamples)
 {
-    const testsupport::TempDir scratch("volume");
-    const std::string file = scratch.File("disk.raw");
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
     AudioOutput out;
     ASSERT_TRUE(out.OpenOutput(640));
     out.SetAttenuation(VolumeToAttenuation(0));
