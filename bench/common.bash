@@ -25,10 +25,10 @@ playtest_folder() {
 }
 
 # playtest DIR ARGS...: vidorra-playtest with its statistics, software rendering under Xvfb with
-# SDL's dummy sound; prints its output. stat OUTPUT KEY then reads one figure of it.
+# SDL's dummy sound; prints its output. figure OUTPUT KEY then reads one figure of it.
 playtest() {
   local dir=$1; shift
   SDL_AUDIODRIVER=dummy QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" \
     "$BIN/vidorra-playtest" "$dir" --stats "$@" 2>/dev/null
 }
-stat() { echo "$1" | awk -v k="$2" '$1 == "stats" && $2 == k { print $3 }'; }
+figure() { echo "$1" | awk -v k="$2" '$1 == "stats" && $2 == k { print $3 }'; }

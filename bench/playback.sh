@@ -9,10 +9,10 @@ SECONDS_TO_PLAY=${PLAYBACK_BENCH_SECONDS:-60}
 DIR=$BENCH_DIR/playback-8x704
 playtest_folder "$DIR" $((SECONDS_TO_PLAY + 5))
 out=$(playtest "$DIR" --quit-after "$SECONDS_TO_PLAY")
-cpu=$(stat "$out" cpu_percent)
-rss=$(stat "$out" rss_mb)
-lag=$(stat "$out" lag_mean_ms)
-worst=$(stat "$out" lag_worst_ms)
+cpu=$(figure "$out" cpu_percent)
+rss=$(figure "$out" rss_mb)
+lag=$(figure "$out" lag_mean_ms)
+worst=$(figure "$out" lag_worst_ms)
 echo "playback_8x704_cpu: $cpu % of one core (ratio to REFERENCE one core = $(ratio "$cpu" 100))"
 echo "playback_8x704_rss: $rss MB (ratio to REFERENCE goal 250 MB = $(ratio "$rss" 250))"
 echo "playback_8x704_lag_mean: $lag ms (ratio to REFERENCE one frame interval 40 ms = $(ratio "$lag" 40))"

@@ -13,9 +13,9 @@ run() {   # speed, start second
   local speed=$1 from=$2 out name cpu rss rate
   name=$([ "$speed" -lt 0 ] && echo "back${speed#-}" || echo "fwd$speed")
   out=$(playtest "$DIR" --speed "$speed" --from "$from" --quit-after "$SECONDS_TO_PLAY")
-  cpu=$(stat "$out" cpu_percent)
-  rss=$(stat "$out" rss_mb)
-  rate=$(stat "$out" position_rate)
+  cpu=$(figure "$out" cpu_percent)
+  rss=$(figure "$out" rss_mb)
+  rate=$(figure "$out" position_rate)
   echo "speed_${name}_8x704_cpu: $cpu % of one core (ratio to REFERENCE one core = $(ratio "$cpu" 100))"
   echo "speed_${name}_8x704_rss: $rss MB (ratio to REFERENCE goal 250 MB = $(ratio "$rss" 250))"
   echo "speed_${name}_8x704_rate: $rate s/s (ratio to REFERENCE nominal $speed s/s = $(ratio "$rate" "$speed"))"
