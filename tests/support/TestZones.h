@@ -1,5 +1,5 @@
-// Time zones the catalogue tests run under: UTC, and a zone with daylight saving written as a
-// POSIX rule so that no zone database is needed.
+// Time zones the catalogue and timeline tests run under: UTC, and a zone with daylight saving
+// written as a POSIX rule so that no zone database is needed.
 #pragma once
 
 #include <cstdlib>
