@@ -5,11 +5,10 @@
 //   evidence_bench overlay DIR OUT SECONDS      -> seconds taken to export channel 1 as MP4 with
 //                                               the facts burned in
 //   evidence_bench mosaic DIR OUT SECONDS       -> seconds taken to tile every channel into one MP4
+#include "BenchExport.h"
 #include "BenchSupport.h"
-#include "ExportJob.h"
 #include "MosaicExport.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -35,14 +34,12 @@ int Run(const std::string& dir, const std::string& out, int seconds, bool mosaic
         return 1;
     const std::vector<std::string> names = {mosaic ? MosaicFileName(day->date, kBenchStart, ExportFormat::Mp4)
                                                    : ExportNameFor(ExportFileName(day->date, kBenchStart, 0), ExportFormat::Mp4)};
-    const auto t0 = std::chrono::steady_clock::now();
     CExportJob job;
     job.SetFormat(ExportFormat::Mp4, false);
     job.SetEvidence(true, mosaic);
-    if (!job.Start(*day, kBenchStart, kBenchStart + seconds, out, names))
+    const double s = TimedExport(job, *day, kBenchStart, kBenchStart + seconds, out, names);
+    if (s < 0)
         return 1;
-    job.Wait();
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     std::printf("%.6f\n", s);
     return 0;
 }

@@ -3,10 +3,9 @@
 //                                 25 fps, G.726 sound), DIR/rawN.h264, the same units per channel,
 //                                 and DIR/sound.g726, the same sound as raw G.726 (RFC 3551 packing)
 //   export_bench run DIR OUT   -> "seconds" of exporting the hour's four channels into OUT
+#include "BenchExport.h"
 #include "BenchSupport.h"
-#include "ExportJob.h"
 
-#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -33,12 +32,10 @@ int Run(const std::string& dir, const std::string& out)
     std::vector<std::string> names;
     for (int r = 0; r < day->MaxChannelCount(); ++r)
         names.push_back(ExportFileName(day->date, kBenchStart, r));
-    const auto t0 = std::chrono::steady_clock::now();
     CExportJob job;
-    if (!job.Start(*day, kBenchStart, kBenchStart + kSeconds, out, names))
+    const double s = TimedExport(job, *day, kBenchStart, kBenchStart + kSeconds, out, names);
+    if (s < 0)
         return 1;
-    job.Wait();
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     std::printf("%.6f\n", s);
     return 0;
 }
