@@ -1,7 +1,7 @@
 // The media-player interface on the session bus, driven from outside with dbus-send as a desktop
 // or playerctl would: identity, play/pause, rate (the speed ladder), position, seek and the
-// Seeked signal, next row, metadata. Runs under dbus-run-session (a bus of its own); skipped
-// without a session bus.
+// Seeked signal, next row, metadata, volume, raise and quit. Runs under dbus-run-session (a bus
+// of its own); skipped without a session bus.
 #include "CMainWindow.h"
 #include "CVListViewEx.h"
 #include "CVideoGroup.h"
@@ -10,6 +10,7 @@
 #include <QDBusConnection>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSlider>
 
 #include <gtest/gtest.h>
 
@@ -155,4 +156,29 @@ TEST_F(MprisTest, IdentityPlayPauseRateSeekNextAndMetadata)
     Call(kPlayer, QStringLiteral("Stop"));
     EXPECT_EQ(Group()->state(), CVideoGroup::Idle);
     EXPECT_TRUE(Get(kPlayer, QStringLiteral("PlaybackStatus")).contains(QStringLiteral("\"Stopped\"")));
+}
+
+TEST_F(MprisTest, VolumeMovesTheSoundSliderRaiseShowsAndQuitCloses)
+{
+    auto* slider = w->findChild<QSlider*>(QStringLiteral("slider_sound"));
+    ASSERT_TRUE(slider);
+    // Volume is the slider's place (0 … 1); values outside are clamped, and the bus reads back
+    // what the window shows.
+    struct VolumeCase { const char* volume; int slider; };
+    for (const VolumeCase c : {VolumeCase{"0.3", 30}, VolumeCase{"1.5", 100}, VolumeCase{"-2", 0}, VolumeCase{"0.75", 75}}) {
+        Set(QStringLiteral("Volume"), QStringLiteral("double:") + QString::fromLatin1(c.volume));
+        EXPECT_EQ(slider->value(), c.slider) << "volume " << c.volume;
+        EXPECT_DOUBLE_EQ(NumberIn(Get(kPlayer, QStringLiteral("Volume"))), c.slider / 100.0) << "volume " << c.volume;
+    }
+    // The user's own move of the slider is what the bus reports.
+    slider->setValue(42);
+    EXPECT_DOUBLE_EQ(NumberIn(Get(kPlayer, QStringLiteral("Volume"))), 0.42);
+
+    // Raise brings a hidden window back; Quit closes it.
+    w->hide();
+    ASSERT_FALSE(w->isVisible());
+    Call(QStringLiteral("org.mpris.MediaPlayer2"), QStringLiteral("Raise"));
+    EXPECT_TRUE(RunUntil([&] { return w->isVisible(); }, 3000));
+    Call(QStringLiteral("org.mpris.MediaPlayer2"), QStringLiteral("Quit"));
+    EXPECT_TRUE(RunUntil([&] { return !w->isVisible(); }, 3000));
 }
