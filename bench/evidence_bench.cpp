@@ -18,12 +18,12 @@ namespace {
 
 int Prepare(const std::string& dir, int seconds, int channels)
 {
-    BenchRecording spec;
-    spec.seconds = seconds;
-    spec.channels = channels;
-    spec.gps = true;
-    spec.rawChannels = 1;
-    return WriteBenchRecording(dir, spec) ? 0 : 1;
+    BenchRecording recording;
+    recording.seconds = seconds;
+    recording.channels = channels;
+    recording.gps = true;
+    recording.rawChannels = 1;
+    return WriteBenchRecording(dir, recording) ? 0 : 1;
 }
 
 int Run(const std::string& dir, const std::string& out, int seconds, bool mosaic)

@@ -15,12 +15,12 @@ constexpr int kChannels = 4, kSeconds = 3600;
 
 int Prepare(const std::string& dir)
 {
-    BenchRecording spec;
-    spec.seconds = kSeconds;
-    spec.channels = kChannels;
-    spec.rawChannels = kChannels;
-    spec.rawSound = true;
-    return WriteBenchRecording(dir, spec) ? 0 : 1;
+    BenchRecording recording;
+    recording.seconds = kSeconds;
+    recording.channels = kChannels;
+    recording.rawChannels = kChannels;
+    recording.rawSound = true;
+    return WriteBenchRecording(dir, recording) ? 0 : 1;
 }
 
 int Run(const std::string& dir, const std::string& out)
