@@ -167,7 +167,7 @@ bool CExportJob::Start(const CDayVideo& day, int startSecond, int endSecond, con
 
 void CExportJob::Stop()
 {
-    m_stop = true;
+    RequestStop();
     Wait();
 }
 

@@ -70,6 +70,8 @@ public:
     // Asks the thread to stop after the frame it is writing and waits for it. The file being
     // written is finished with what it holds.
     void Stop();
+    // Only asks; returns at once (also from the job's own listener calls).
+    void RequestStop() { m_stop = true; }
     // Waits for the thread to end on its own.
     void Wait();
     bool Running() const;

@@ -188,7 +188,8 @@ TEST_F(ExportJobTest, ChannelSetKeepsEveryCameraInItsOwnRow)
 }
 
 // Stop mid-row: the file holds what was written and decodes cleanly; no completion for it,
-// no later row touched, no Finished.
+// no later row touched, no Finished. The stop is asked for at the 100th frame on the job's own
+// thread, so a busy machine cannot let the row run out before it.
 TEST_F(ExportJobTest, StopInTheMiddle)
 {
     sample::Spec hour = SpecAt(10, 0, 0, 3600, 2, 1);
@@ -196,12 +197,14 @@ TEST_F(ExportJobTest, StopInTheMiddle)
     ASSERT_TRUE(AddRecording(day, dir, hour));
     const std::vector<std::string> names = RowNames(2, H(10));
     RecordingListener listener(2);
+    CExportJob job(&listener);
     std::promise<void> reached;
     listener.onProgress = [&](int row, size_t count) {
-        if (row == 0 && count == 100)
+        if (row == 0 && count == 100) {
+            job.RequestStop();
             reached.set_value();
+        }
     };
-    CExportJob job(&listener);
     ASSERT_TRUE(job.Start(day, H(10), H(11), out, names));
     reached.get_future().wait();
     job.Stop();
