@@ -26,4 +26,4 @@ struct BenchRecording {
 // Writes DIR/H264_20261214_090000_N0_00.264: 704x576 at 25 fps, each channel a ten-second clip
 // repeated (every repeat starts on a key frame), G.726-16 sound with channel 1. False, with a
 // message on standard error, when it cannot.
-bool WriteBenchRecording(const std::string& dir, const BenchRecording& spec);
+bool WriteBenchRecording(const std::string& dir, const BenchRecording& wanted);
