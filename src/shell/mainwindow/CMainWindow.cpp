@@ -200,10 +200,7 @@ void CMainWindow::FindControls()
         w->setFocusPolicy(Qt::NoFocus);
     // A browser composes its page through the GPU, and a window holding one composes all its
     // widgets that way, which the video panes (native windows that SDL draws into) cannot join.
-    // So the map lives in a window of its own, embedded where the layout puts it.
-    // The layout's place holder makes way for it.
-    delete ui->iectrl_map;
-    ui->iectrl_map = nullptr;
+    // So the map lives in a window of its own, embedded beside the panes.
     m_map = CreateMapView();
     QWidget* mapWidget = m_map->Widget();
     mapWidget->setAttribute(Qt::WA_NativeWindow);
