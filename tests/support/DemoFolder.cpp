@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <future>
 #include <thread>
+#include <tuple>
 
 namespace sample {
 namespace {
@@ -17,7 +18,7 @@ Spec Make(uint32_t version, int channels, int seconds, Civil start)
     s.channels = channels;
     s.seconds = seconds;
     s.start = start;
-    s.trackSeed = start.day * 100 + start.hour;
+    s.trackSeed = (start.day * 100 + start.hour) * 100 + start.minute;   // each its own way
     return s;
 }
 
@@ -27,6 +28,29 @@ void LoseIndex(fixture::Recording& r)
 {
     for (fixture::Channel& c : r.channels) c.index = std::vector<IndexEntry>{};
     r.headerDuration = 0;
+}
+
+// Each day is one drive per vehicle: a recording's track goes on from where the vehicle's
+// previous recording of that day stopped (each heads its own way, by its own seed).
+void ChainTracks(std::vector<DemoRecording>& all)
+{
+    std::vector<DemoRecording*> order;
+    for (DemoRecording& d : all) order.push_back(&d);
+    auto key = [](const DemoRecording* d) {
+        const Civil& c = d->spec.start;
+        return std::make_tuple(d->spec.vehicle, c.year, c.month, c.day, c.hour, c.minute, c.second);
+    };
+    std::stable_sort(order.begin(), order.end(),
+                     [&](const DemoRecording* a, const DemoRecording* b) { return key(a) < key(b); });
+    for (size_t i = 1; i < order.size(); ++i) {
+        const Spec& before = order[i - 1]->spec;
+        Spec& s = order[i]->spec;
+        if (before.vehicle != s.vehicle || before.start.day != s.start.day) continue;
+        const std::vector<media::GpsFix> track = TrackOf(before);
+        if (track.empty()) continue;
+        s.trackLatitude = track.back().latitude;
+        s.trackLongitude = track.back().longitude;
+    }
 }
 
 } // namespace
@@ -55,6 +79,18 @@ std::vector<DemoRecording> DemoContents()
         s.nameTag = 3;   // an alarm recording of a per-channel set
         all.push_back({card + "20261214", s, ""});
     }
+    {
+        // Pictures with the detail and bit rate of a recorder's own footage.
+        Spec s = Make(0x600, 4, 20, {2026, 12, 14, 9, 20, 0});
+        s.width = 704;
+        s.height = 576;
+        s.bitrate = 2'000'000;
+        s.detail = media::Detail::Noise;
+        all.push_back({card + "20261214", s, ""});
+    }
+    // The power failed before this one was closed: the day opens with it in Fix Files.
+    all.push_back({card + "20261214", Make(0x700, 4, 30, {2026, 12, 14, 9, 30, 0}),
+                   "index lost, header duration 0"});
 
     // 2026-12-13: an evening with single cameras, mu-law sound and two broken files.
     {
@@ -84,6 +120,7 @@ std::vector<DemoRecording> DemoContents()
         s.vehicle = "ZEB-7";
         all.push_back({"SD2/20261212", s, ""});
     }
+    ChainTracks(all);
     return all;
 }
 

@@ -21,6 +21,10 @@ struct AccessUnit {
     bool key = false;
 };
 
+// What the pictures look like: the flat test card, or the test card under a moving texture and
+// temporal noise, which costs a coder and a decoder what real road footage costs them.
+enum class Detail { Flat, Noise };
+
 struct VideoSpec {
     VideoCodec codec = VideoCodec::H264;
     int width = 352;
@@ -29,6 +33,8 @@ struct VideoSpec {
     int frames = 25;
     int pattern = 1;   // the channel number: sets the shade and the digit drawn (0 to 15)
     int gop = 0;       // pictures from one key frame to the next; 0 = fps (one key frame a second)
+    int bitrate = 0;   // bits a second (average, held within a one-second buffer); 0 = the coder's own
+    Detail detail = Detail::Flat;
 };
 
 // One access unit per picture, in order; no B-frames, so a decoder returns each picture on the
@@ -41,6 +47,10 @@ const std::vector<AccessUnit>& EncodeVideo(VideoCodec codec, int width, int heig
 
 // Concatenated units: what `ffmpeg -f h264|hevc -i -` reads.
 std::vector<uint8_t> AnnexB(const std::vector<AccessUnit>& units);
+
+// DrawPicture under detail: a texture that scrolls a little each picture and noise that differs
+// per picture. The top 16 rows (the frame number) stay clean.
+void AddDetail(std::vector<uint8_t>& picture, int width, int height, int pattern, int index);
 
 // The picture coded as frame `index` (YUV 4:2:0 planar: Y, then U, then V; even sizes).
 // A box moves across and a bar moves down at different speeds, the background has the pattern's

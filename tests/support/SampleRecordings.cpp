@@ -71,7 +71,8 @@ std::vector<media::VideoSpec> ClipsOf(const Spec& s)
         // One picture more than the seconds hold, so the last key frame lands on the last
         // second and the index spans the whole recording.
         clips.push_back(
-            media::VideoSpec{s.codec, s.width, s.height, s.fps, s.seconds * s.fps + 1, c, 0});
+            media::VideoSpec{s.codec, s.width, s.height, s.fps, s.seconds * s.fps + 1, c, 0,
+                             s.bitrate, s.detail});
     return clips;
 }
 
@@ -119,6 +120,12 @@ Spec GpsSpec(uint32_t version, const Civil& start, int seconds, int trackSeed)
     return s;
 }
 
+std::vector<media::GpsFix> TrackOf(const Spec& s)
+{
+    if (!s.gps) return {};
+    return media::RoadTrack(UtcStart(s), s.seconds, s.trackSeed, s.trackLatitude, s.trackLongitude);
+}
+
 std::vector<File> Build(const Spec& s)
 {
     if (!Valid(s)) return {};
@@ -138,9 +145,7 @@ std::vector<File> Build(const Spec& s)
         if (audio.empty()) return {};
     }
     std::vector<std::vector<uint8_t>> gps;
-    if (s.gps)
-        for (const media::GpsFix& fix : media::RoadTrack(UtcStart(s), s.seconds, s.trackSeed))
-            gps.push_back(media::GpsPayload(fix));
+    for (const media::GpsFix& fix : TrackOf(s)) gps.push_back(media::GpsPayload(fix));
 
     std::vector<File> files;
     if (IsSingleFile(s.version)) {

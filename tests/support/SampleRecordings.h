@@ -25,10 +25,14 @@ struct Spec {
     int width = 352;
     int height = 288;
     int fps = 25;
+    int bitrate = 0;                   // bits a second per channel; 0 = the coder's own
+    media::Detail detail = media::Detail::Flat;
     bool audio = true;                 // a tone on channel 1
     media::AudioCoding audioCoding = media::AudioCoding::G726_16;
     bool gps = true;
     int trackSeed = 0;
+    double trackLatitude = 22.54;      // where the GPS track starts
+    double trackLongitude = 114.05;
     Civil start;
     int utcOffsetHours = 8;            // the recorder's clock; GPS times are UTC
     std::string vehicle = "VIDORRA-01";
@@ -54,6 +58,9 @@ std::vector<media::VideoSpec> ClipsOf(const Spec& spec);
 
 // The recording's first second in UTC (the recorder's clock runs utcOffsetHours ahead).
 std::time_t UtcStart(const Spec& spec);
+
+// The recording's GPS track (empty without GPS).
+std::vector<media::GpsFix> TrackOf(const Spec& spec);
 
 // A short recording with a GPS track and no sound: 64x64 pictures, 5 a second.
 Spec GpsSpec(uint32_t version, const Civil& start, int seconds, int trackSeed);

@@ -53,7 +53,8 @@ void DrawDigit(uint8_t* luma, int width, int height, int x, int y, int h, int di
 std::vector<AccessUnit> Encode(const VideoSpec& spec)
 {
     if (spec.width < 16 || spec.height < 16 || spec.width % 2 || spec.height % 2 || spec.fps < 1 ||
-        spec.fps > 120 || spec.frames < 0 || spec.pattern < 0 || spec.pattern > 15 || spec.gop < 0) {
+        spec.fps > 120 || spec.frames < 0 || spec.pattern < 0 || spec.pattern > 15 || spec.gop < 0 ||
+        spec.bitrate < 0) {
         SetLastError("EncodeVideo: unsupported picture size, rate, count or pattern");
         return {};
     }
@@ -84,6 +85,11 @@ std::vector<AccessUnit> Encode(const VideoSpec& spec)
     ctx->keyint_min = gop;
     ctx->max_b_frames = 0;
     ctx->thread_count = 1;
+    if (spec.bitrate > 0) {
+        ctx->bit_rate = spec.bitrate;
+        ctx->rc_max_rate = spec.bitrate;
+        ctx->rc_buffer_size = spec.bitrate;
+    }
     av_opt_set(ctx->priv_data, "preset", "ultrafast", 0);
     av_opt_set(ctx->priv_data, "tune", "zerolatency", 0);
     const std::string g = std::to_string(gop);
@@ -130,6 +136,7 @@ std::vector<AccessUnit> Encode(const VideoSpec& spec)
     for (int i = 0; i < spec.frames && !failed; ++i) {
         if (av_frame_make_writable(frame.get()) < 0) { failed = true; break; }
         std::vector<uint8_t> pic = DrawPicture(spec.width, spec.height, spec.pattern, i);
+        if (spec.detail == Detail::Noise) AddDetail(pic, spec.width, spec.height, spec.pattern, i);
         const uint8_t* src[3] = {pic.data(), pic.data() + size_t(spec.width) * spec.height,
                                  pic.data() + size_t(spec.width) * spec.height + size_t(cw) * ch};
         const int widths[3] = {spec.width, cw, cw}, heights[3] = {spec.height, ch, ch};
@@ -235,6 +242,30 @@ std::vector<uint8_t> DrawPicture(int width, int height, int pattern, int index)
     return pic;
 }
 
+void AddDetail(std::vector<uint8_t>& picture, int width, int height, int pattern, int index)
+{
+    // A fixed-seed hash, so a clip codes the same bytes on every run.
+    auto hash = [](uint32_t x) {
+        x ^= x >> 16;
+        x *= 0x7feb352dU;
+        x ^= x >> 15;
+        x *= 0x846ca68bU;
+        return x ^ (x >> 16);
+    };
+    uint8_t* y = picture.data();
+    const int scroll = index * 3;   // the road moves under the camera
+    for (int row = kStripRows; row < height; ++row) {
+        uint8_t* line = y + size_t(row) * width;
+        for (int x = 0; x < width; ++x) {
+            const uint32_t texture = hash(uint32_t((row + scroll) / 2) * 65599u + uint32_t(x / 2) +
+                                          uint32_t(pattern) * 0x9e3779b9u);
+            const uint32_t grain = hash(uint32_t(index) * 0x85ebca6bu ^ uint32_t(row * width + x));
+            const int value = line[x] + int(texture % 25) - 12 + int(grain % 9) - 4;
+            line[x] = uint8_t(std::clamp(value, int(kBlack), int(kWhite)));
+        }
+    }
+}
+
 int ReadFrameNumber(const uint8_t* luma, int stride, int width, int height)
 {
     if (!luma || width < kStripBits * 4 || height < kStripRows * 2) return -1;
@@ -255,11 +286,12 @@ const std::vector<AccessUnit>& EncodeVideo(const VideoSpec& spec)
         std::once_flag once;
         std::vector<AccessUnit> units;
     };
-    using Key = std::tuple<int, int, int, int, int, int, int>;
+    using Key = std::tuple<int, int, int, int, int, int, int, int, int>;
     static std::mutex lock;
     static std::map<Key, Entry> cache;
     const int gop = spec.gop > 0 ? spec.gop : spec.fps;
-    Key key{int(spec.codec), spec.width, spec.height, spec.fps, spec.frames, spec.pattern, gop};
+    Key key{int(spec.codec), spec.width, spec.height, spec.fps, spec.frames, spec.pattern, gop,
+            spec.bitrate, int(spec.detail)};
     Entry* entry;
     {
         std::lock_guard<std::mutex> guard(lock);
@@ -272,7 +304,7 @@ const std::vector<AccessUnit>& EncodeVideo(const VideoSpec& spec)
 const std::vector<AccessUnit>& EncodeVideo(VideoCodec codec, int width, int height, int fps,
                                            int frames, int pattern, int gop)
 {
-    return EncodeVideo(VideoSpec{codec, width, height, fps, frames, pattern, gop});
+    return EncodeVideo(VideoSpec{codec, width, height, fps, frames, pattern, gop, 0, Detail::Flat});
 }
 
 std::vector<uint8_t> AnnexB(const std::vector<AccessUnit>& units)

@@ -4,6 +4,7 @@
 #include "CxFileReader.h"
 #include "FrameRecords.h"
 #include "MediaSynth.h"
+#include "DemoFolder.h"
 #include "SampleRecordings.h"
 
 #include "CommandRun.h"
@@ -16,6 +17,7 @@ extern "C" {
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -158,6 +160,32 @@ TEST(Video, ChannelsLookDifferentAndPicturesMove)
     for (size_t a = 0; a < means.size(); ++a)
         for (size_t b = a + 1; b < means.size(); ++b)
             EXPECT_GT(std::fabs(means[a] - means[b]), 2.0) << "channels " << a + 1 << " and " << b + 1;
+}
+
+// Detailed footage costs what a recorder's does: coded at the asked rate (the flat card needs a
+// fraction of it), every picture still decodes on its own call and carries its frame number.
+TEST(Video, DetailedFootageIsCodedAtTheAskedRate)
+{
+    for (VideoCodec codec : {VideoCodec::H264, VideoCodec::H265}) {
+        SCOPED_TRACE(int(codec));
+        const int fps = 25, frames = 75, bitrate = 2'000'000;
+        const auto& units = EncodeVideo(VideoSpec{codec, 704, 576, fps, frames, 3, 0, bitrate, Detail::Noise});
+        ASSERT_EQ(int(units.size()), frames) << LastError();
+        const auto& flat = EncodeVideo(VideoSpec{codec, 704, 576, fps, frames, 3, 0, 0, Detail::Flat});
+        size_t bytes = 0, flatBytes = 0;
+        for (const AccessUnit& u : units) bytes += u.bytes.size();
+        for (const AccessUnit& u : flat) flatBytes += u.bytes.size();
+        const double rate = double(bytes) * 8 * fps / frames;
+        EXPECT_GT(rate, bitrate * 0.75);
+        EXPECT_LT(rate, bitrate * 1.25);
+        EXPECT_LT(flatBytes * 4, bytes) << "the detail costs the coder nothing";
+
+        Decoder dec(codec == VideoCodec::H264 ? AV_CODEC_ID_H264 : AV_CODEC_ID_HEVC);
+        for (int i = 0; i < frames; ++i) {
+            ASSERT_TRUE(dec.Feed(units[size_t(i)].bytes)) << "no picture for unit " << i;
+            EXPECT_EQ(ReadFrameNumber(dec.frame->data[0], dec.frame->linesize[0], 704, 576), i);
+        }
+    }
 }
 
 TEST(Video, UnsupportedSpecsGiveAnEmptyListAndAReason)
@@ -341,6 +369,41 @@ TEST(Gps, TrackDrivesAlongStreetsOneFixASecond)
     EXPECT_GT(turning, 0);             // and it turns corners
     EXPECT_NEAR(track.back().latitude, 22.54, 0.1);
     EXPECT_NEAR(track.back().longitude, 114.05, 0.1);
+}
+
+// The demo's days are drives: each recording of a vehicle's day starts where its previous one
+// stopped, so the day's route on the map is one line, not a pile of tracks from one point.
+TEST(Gps, DemoDaysAreOneDriveEach)
+{
+    std::vector<sample::Spec> specs;
+    for (const sample::DemoRecording& d : sample::DemoContents()) specs.push_back(d.spec);
+    std::sort(specs.begin(), specs.end(), [](const sample::Spec& a, const sample::Spec& b) {
+        return sample::UtcStart(a) < sample::UtcStart(b);
+    });
+    auto metres = [](const GpsFix& a, const GpsFix& b) {
+        const double dy = (a.latitude - b.latitude) * 111320.0;
+        const double dx = (a.longitude - b.longitude) * 111320.0 * 0.92;
+        return std::hypot(dx, dy);
+    };
+    int joined = 0;
+    for (size_t i = 1; i < specs.size(); ++i) {
+        const sample::Spec& b = specs[i];
+        const std::vector<GpsFix> track = sample::TrackOf(b);
+        ASSERT_FALSE(track.empty());
+        for (size_t j = 0; j < i; ++j) {
+            const sample::Spec& a = specs[j];
+            if (a.vehicle != b.vehicle || a.start.day != b.start.day) continue;
+            const std::vector<GpsFix> before = sample::TrackOf(a);
+            if (j + 1 == i) {
+                EXPECT_EQ(track.front().latitude, before.back().latitude) << i;
+                EXPECT_EQ(track.front().longitude, before.back().longitude) << i;
+                ++joined;
+            }
+            EXPECT_GT(metres(track.front(), before.front()), 20.0)
+                << "recordings " << j << " and " << i << " start at one point";
+        }
+    }
+    EXPECT_GE(joined, 7);
 }
 
 // ---- records -------------------------------------------------------------------------------

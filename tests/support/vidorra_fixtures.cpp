@@ -3,12 +3,16 @@
 //   vidorra-fixtures demo DIR
 //   vidorra-fixtures file VERSION OUT [--channels N] [--seconds S] [--codec h264|h265]
 //                         [--width W --height H] [--fps F] [--no-audio] [--no-gps]
+//                         [--bitrate B[k|M]] [--detail flat|noise]
+// --bitrate and --detail noise make footage that costs what a recorder's does (the test card under
+// a moving texture and grain, coded at the given rate), for load tests and benchmarks.
 // OUT is a file name, or a folder (existing, or ending in "/") that receives the files under
 // the names the disk search recognises. A per-channel recording of several channels written to
 // a file name puts channel n into NAME_Cn.EXT. The written paths are printed one per line.
 #include "DemoFolder.h"
 #include "SampleRecordings.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +28,7 @@ int Usage()
                  "       vidorra-fixtures file VERSION OUT [--channels N] [--seconds S]\n"
                  "                             [--codec h264|h265] [--width W --height H] [--fps F]\n"
                  "                             [--no-audio] [--no-gps]\n"
+                 "                             [--bitrate B[k|M]] [--detail flat|noise]\n"
                  "VERSION: 1.20 3.00 4.00 4.01 4.02 5.00 5.01 5.02 5.03 5.10 6.00 7.00 8.00\n");
     return 2;
 }
@@ -34,6 +39,23 @@ bool Number(const char* text, int lo, int hi, int& out)
     long v = std::strtol(text, &end, 10);
     if (!end || *end || end == text || v < lo || v > hi) return false;
     out = int(v);
+    return true;
+}
+
+// "4M", "500k" or a plain number of bits a second; from 16 kbit/s to 100 Mbit/s.
+bool BitRate(const char* text, int& out)
+{
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(text, &end);
+    if (errno || end == text) return false;
+    double scale = 1;
+    if (*end == 'k' || *end == 'K') scale = 1e3, ++end;
+    else if (*end == 'm' || *end == 'M') scale = 1e6, ++end;
+    if (*end) return false;
+    const double bits = value * scale;
+    if (!(bits >= 16e3 && bits <= 100e6)) return false;
+    out = int(bits);
     return true;
 }
 
@@ -72,7 +94,12 @@ int File(int argc, char** argv)
         else if (opt == "--width") ok = Number(value, 16, 4096, spec.width) && spec.width % 2 == 0;
         else if (opt == "--height") ok = Number(value, 16, 4096, spec.height) && spec.height % 2 == 0;
         else if (opt == "--fps") ok = Number(value, 1, 60, spec.fps);
-        else if (opt == "--codec") {
+        else if (opt == "--bitrate") ok = BitRate(value, spec.bitrate);
+        else if (opt == "--detail") {
+            if (!std::strcmp(value, "flat")) spec.detail = media::Detail::Flat;
+            else if (!std::strcmp(value, "noise")) spec.detail = media::Detail::Noise;
+            else ok = false;
+        } else if (opt == "--codec") {
             if (!std::strcmp(value, "h264")) spec.codec = media::VideoCodec::H264;
             else if (!std::strcmp(value, "h265")) spec.codec = media::VideoCodec::H265;
             else ok = false;

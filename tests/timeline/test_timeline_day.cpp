@@ -35,13 +35,14 @@ CDiskVideo* Place(CDayVideo& day, const sample::Spec& s)
     return r;
 }
 
-// The demo folder's 2026-12-14: 08:30 (60 s), 08:35 (45 s, two alarms), 09:00 (60 s) and
-// 09:10 (30 s, an alarm set of type 3).
+// The demo folder's 2026-12-14 up to 09:15: 08:30 (60 s), 08:35 (45 s, two alarms), 09:00 (60 s)
+// and 09:10 (30 s, an alarm set of type 3). Its later recordings (detailed footage, a file that
+// lost its index) are there for the first run, not for these cases.
 std::unique_ptr<CDayVideo> DemoDay()
 {
     auto day = std::make_unique<CDayVideo>(MakePackedDate(2026, 12, 14));
     for (const sample::DemoRecording& d : sample::DemoContents())
-        if (d.spec.start.day == 14)
+        if (d.spec.start.day == 14 && d.spec.start.hour * 60 + d.spec.start.minute < 9 * 60 + 15)
             Place(*day, d.spec);
     return day;
 }
