@@ -106,6 +106,20 @@ struct LangKey {
     X(ConvertMosaic, "FORM_CONVERT", "STATIC_MOSAIC", "One file with all channels")            \
     X(ConvertEndBeforeStart, "FORM_CONVERT", "MSG_END_BEFORE_START",                            \
       "The end of the range lies before its start: choose an end at or after the start.")      \
+    /* quillon, the converter of single old-format files */                                   \
+    X(QuillonInput, "FORM_QUILLON", "STATIC_INPUT", "Choose the file to convert:")             \
+    X(QuillonOutput, "FORM_QUILLON", "STATIC_OUTPUT", "Choose where to save it:")              \
+    X(QuillonConvert, "FORM_QUILLON", "BUTTON_CONVERT", "Convert to AVI")                      \
+    X(QuillonClose, "FORM_QUILLON", "BUTTON_CLOSE", "Close")                                   \
+    X(QuillonBrowseFolder, "FORM_QUILLON", "TITLE_FOLDER", "Browse Folder")                    \
+    X(QuillonDone, "FORM_QUILLON", "MESSAGE_OK", "OK")                                         \
+    X(QuillonInputNotOpened, "FORM_QUILLON", "ERROR_OPENINPUT", "Cannot open the input file")  \
+    X(QuillonInputReadFailed, "FORM_QUILLON", "ERROR_READINPUT", "Cannot read the input file") \
+    X(QuillonNotRecording, "FORM_QUILLON", "ERROR_NOTRECORDING", "Not a recording")            \
+    X(QuillonOutputNotOpened, "FORM_QUILLON", "ERROR_CREATEOUTPUT", "Cannot create the output file")\
+    X(QuillonOutputWriteFailed, "FORM_QUILLON", "ERROR_WRITEOUTPUT", "Cannot write the output file")\
+    X(QuillonOutputTooLarge, "FORM_QUILLON", "ERROR_OUTPUTCUT", "Output file incomplete")      \
+    X(QuillonNoVideo, "FORM_QUILLON", "ERROR_NOVIDEO", "Nothing converted from")               \
     /* "Local Video" import dialog */                                                           \
     X(ImportTitle, "FORM_IMPORTLOC", "WINDOW_TITLE", "Local Video")                             \
     X(ImportFilter, "FORM_IMPORTLOC", "STATIC_FILTER", "Filter")                                \

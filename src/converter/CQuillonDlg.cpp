@@ -2,6 +2,8 @@
 
 #include "OutputName.h"
 #include "QuillonConvert.h"
+#include "QuillonTexts.h"
+#include "LangTexts.h"
 #include "ui_CQuillonDlg.h"
 
 #include <QApplication>
@@ -35,7 +37,7 @@ QString PlatformInputPicker(QWidget* owner)
 
 QString PlatformFolderPicker(QWidget* owner)
 {
-    return QFileDialog::getExistingDirectory(owner, QStringLiteral("Browse Folder"), QString(),
+    return QFileDialog::getExistingDirectory(owner, GetLangText(Lang::QuillonBrowseFolder), QString(),
                                              QFileDialog::ShowDirsOnly);
 }
 
@@ -55,6 +57,10 @@ CQuillonDlg::CQuillonDlg(QWidget* parent)
     // The icon lives in this library's resources, which a static link does not register by itself.
     Q_INIT_RESOURCE(quillon);
     m_ui->setupUi(this);
+    m_ui->label_input->setText(GetLangText(Lang::QuillonInput));
+    m_ui->label_output->setText(GetLangText(Lang::QuillonOutput));
+    m_ui->id_1->setText(GetLangText(Lang::QuillonConvert));
+    m_ui->id_2->setText(GetLangText(Lang::QuillonClose));
     connect(m_ui->id_1001, &QPushButton::clicked, this, &CQuillonDlg::OnBrowseInput);
     connect(m_ui->id_1003, &QPushButton::clicked, this, &CQuillonDlg::OnBrowseOutput);
     connect(m_ui->id_1, &QPushButton::clicked, this, &CQuillonDlg::OnConvert);
@@ -105,7 +111,7 @@ void CQuillonDlg::OnConvert()
         result = ConvertRecording(ToPath(m_inputPath), ToPath(m_outputPath));
     }
     if (result.Ok())
-        QMessageBox::information(this, windowTitle(), QStringLiteral("OK"));
+        QMessageBox::information(this, windowTitle(), QuillonMessage(result));
     else
-        QMessageBox::critical(this, windowTitle(), QString::fromLocal8Bit(result.message));
+        QMessageBox::critical(this, windowTitle(), QuillonMessage(result));
 }

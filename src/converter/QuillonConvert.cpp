@@ -36,7 +36,9 @@ ConvertResult Fail(ConvertStatus status, const std::string& what, const std::fil
 {
     ConvertResult r;
     r.status = status;
-    r.message = what + " \"" + path.string() + "\": " + why;
+    r.file = path.string();
+    r.reason = why;
+    r.message = what + " \"" + r.file + "\": " + why;
     return r;
 }
 
@@ -192,6 +194,8 @@ ConvertResult ConvertRecording(const std::filesystem::path& input, const std::fi
                                             "no video record was found (is it a recording of the older formats?)");
             result.status = none.status;
             result.message = none.message;
+            result.file = none.file;
+            result.reason = none.reason;
         }
     }
     return result;

@@ -5,6 +5,7 @@
 // Arguments are read with a QCoreApplication, so that the conversion, the help and the refusal of
 // a wrong command line never need a display; only the dialog makes a QApplication.
 #include "QuillonConvert.h"
+#include "QuillonTexts.h"
 
 #ifdef QUILLON_WITH_DIALOG
 #include "CQuillonDlg.h"
@@ -31,7 +32,7 @@ int ConvertFromCommandLine(const QString& input, const QString& output)
 {
     const ConvertResult r = ConvertRecording(QFile::encodeName(input).toStdString(), QFile::encodeName(output).toStdString());
     if (!r.Ok()) {
-        std::fprintf(stderr, "quillon: %s\n", r.message.c_str());
+        std::fprintf(stderr, "quillon: %s\n", QuillonMessage(r).toLocal8Bit().constData());
         return 1;
     }
     if (r.lastRecordCut)
@@ -45,6 +46,7 @@ int RunCommandLine(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quillon"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VIDORRA_VERSION_STRING));
+    LoadQuillonLanguage();
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Converts one recording of the older formats to AVI.\n"
@@ -80,6 +82,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     // Vidorra's look, so that the two programs read alike.
     ApplySkinPalette(app);
+    LoadQuillonLanguage();
     CQuillonDlg dialog;
     dialog.exec();
     return 0;

@@ -7,10 +7,16 @@
 using namespace qtest;
 
 namespace {
-CommandRun Quillon(const std::string& args)
+// Runs quillon with the settings folder `config` (Vidorra's settings live there) and the system
+// language `lang`; by default no settings and English.
+CommandRun Quillon(const std::string& args, const std::filesystem::path& config = {},
+                   const std::string& lang = "C.UTF-8")
 {
+    static const TempDir none;
     // A window must never be needed, so no display is given.
-    return RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=none " + Quote(QUILLON_BIN) + " " + args);
+    return RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY -u LANGUAGE -u LC_ALL -u LC_MESSAGES QT_QPA_PLATFORM=none"
+                      " LANG=" + lang + " XDG_CONFIG_HOME=" + Quote(config.empty() ? none.Path() : config) + " " +
+                      Quote(QUILLON_BIN) + " " + args);
 }
 } // namespace
 
@@ -50,6 +56,22 @@ TEST(CommandLine, FailuresSayWhyAndExitOne)
         EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << "\n" << r.output;
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "empty.avi"));
+}
+
+// The message's words follow Vidorra's language setting, or the system's language without one.
+TEST(CommandLine, FailuresSpeakTheUsersLanguage)
+{
+    TempDir dir, config;
+    std::filesystem::create_directories(config / "Tavrel");
+    const std::string conf = "[General]\nLangFile=" VIDORRA_LANGUAGE_DIR "/chs.lng\n";
+    WriteFile(config / "Tavrel" / "Vidorra.conf", Bytes(conf.begin(), conf.end()));
+    const std::string args = Quote(dir / "none.h264") + " " + Quote(dir / "out.avi");
+    const CommandRun set = Quillon(args, config.Path());
+    EXPECT_EQ(set.status, 1);
+    EXPECT_NE(set.output.find("无法打开输入文件"), std::string::npos) << set.output;
+    const CommandRun system = Quillon(args, {}, "ru_RU.UTF-8");
+    EXPECT_EQ(system.status, 1);
+    EXPECT_NE(system.output.find("Не удаётся открыть входной файл"), std::string::npos) << system.output;
 }
 
 TEST(CommandLine, ACutLastRecordIsConvertedWithAWarning)

@@ -1,6 +1,7 @@
 // The converter's dialog: browsing fills the edits, converting writes the file, the boxes say how
 // it went.
 #include "CQuillonDlg.h"
+#include "LangTexts.h"
 #include "QuillonInput.h"
 #include "SkinPalette.h"
 #include "WindowLegibility.h"
@@ -15,6 +16,9 @@
 #include <QtTest>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 
 using namespace qtest;
 
@@ -59,18 +63,35 @@ QString Q(const std::filesystem::path& p) { return QString::fromStdString(p.stri
 
 } // namespace
 
-TEST(QuillonDialog, ShowsTheControlsWithTheirTexts)
+// The words come from the language file in use; without one they are English.
+TEST(QuillonDialog, ShowsTheControlsWithTheTextsOfTheLanguage)
 {
-    CQuillonDlg dlg;
-    EXPECT_EQ(dlg.windowTitle(), "Quillon");
-    EXPECT_FALSE(dlg.windowIcon().isNull());
-    const QStringList labels = {Child<QLabel>(dlg, "label_input")->text(), Child<QLabel>(dlg, "label_output")->text()};
-    EXPECT_EQ(labels, QStringList({QString::fromUtf8("选择要转换的文件："), QString::fromUtf8("选择要保存的位置：")}));
-    EXPECT_EQ(Child<QPushButton>(dlg, "id_1001")->text(), "...");
-    EXPECT_EQ(Child<QPushButton>(dlg, "id_1003")->text(), "...");
-    EXPECT_EQ(Child<QPushButton>(dlg, "id_1")->text(), QString::fromUtf8("转换AVI"));
-    EXPECT_TRUE(Child<QPushButton>(dlg, "id_1")->isDefault());
-    EXPECT_EQ(Child<QPushButton>(dlg, "id_2")->text(), QString::fromUtf8("关闭"));
+    struct Case {
+        const char* file;   // in the language folder; "" reads none
+        const char *input, *output, *convert, *close;
+    };
+    const Case cases[] = {
+        {"", "Choose the file to convert:", "Choose where to save it:", "Convert to AVI", "Close"},
+        {"eng.lng", "Choose the file to convert:", "Choose where to save it:", "Convert to AVI", "Close"},
+        {"chs.lng", "选择要转换的文件：", "选择要保存的位置：", "转换AVI", "关闭"},
+        {"rus.lng", "Выберите файл для преобразования:", "Выберите, куда сохранить:", "Преобразовать в AVI",
+         "Закрыть"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        LoadLanguageFile(*c.file ? QStringLiteral(VIDORRA_LANGUAGE_DIR "/") + c.file : QString());
+        CQuillonDlg dlg;
+        EXPECT_EQ(dlg.windowTitle(), "Quillon");
+        EXPECT_FALSE(dlg.windowIcon().isNull());
+        EXPECT_EQ(Child<QLabel>(dlg, "label_input")->text(), QString::fromUtf8(c.input));
+        EXPECT_EQ(Child<QLabel>(dlg, "label_output")->text(), QString::fromUtf8(c.output));
+        EXPECT_EQ(Child<QPushButton>(dlg, "id_1001")->text(), "...");
+        EXPECT_EQ(Child<QPushButton>(dlg, "id_1003")->text(), "...");
+        EXPECT_EQ(Child<QPushButton>(dlg, "id_1")->text(), QString::fromUtf8(c.convert));
+        EXPECT_TRUE(Child<QPushButton>(dlg, "id_1")->isDefault());
+        EXPECT_EQ(Child<QPushButton>(dlg, "id_2")->text(), QString::fromUtf8(c.close));
+    }
+    LoadLanguageFile(QString());
     // The Chinese texts need a font that has their glyphs.
     EXPECT_FALSE(QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty());
 }
@@ -140,6 +161,21 @@ TEST(QuillonDialog, FailuresShowAnErrorThatSaysWhich)
     }
 }
 
+TEST(QuillonDialog, FailuresSpeakTheLanguageAndKeepTheFileAndReason)
+{
+    TempDir dir;
+    LoadLanguageFile(QStringLiteral(VIDORRA_LANGUAGE_DIR "/chs.lng"));
+    CQuillonDlg dlg;
+    dlg.show();
+    Child<QLineEdit>(dlg, "id_1000")->setText(Q(dir / "none.h264"));
+    Child<QLineEdit>(dlg, "id_1002")->setText(Q(dir / "a.avi"));
+    const Box box = CaptureBox([&] { QTest::keyClick(&dlg, Qt::Key_Return); });
+    LoadLanguageFile(QString());
+    EXPECT_TRUE(box.text.startsWith(QString::fromUtf8("无法打开输入文件 \""))) << box.text.toStdString();
+    EXPECT_TRUE(box.text.contains(Q(dir / "none.h264"))) << box.text.toStdString();
+    EXPECT_TRUE(box.text.contains(QString::fromLocal8Bit(std::strerror(ENOENT)))) << box.text.toStdString();
+}
+
 TEST(QuillonDialog, CloseEndsTheDialog)
 {
     CQuillonDlg dlg;
@@ -152,6 +188,9 @@ TEST(QuillonDialog, EveryTextStandsOutFromItsBackgroundEnabledAndDisabled)
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         GTEST_SKIP() << "needs an X server (xvfb-run)";
     ApplySkinPalette(*qApp);   // as the program starts
+    for (const char* language : {"eng.lng", "chs.lng", "rus.lng"}) {
+    SCOPED_TRACE(language);
+    LoadLanguageFile(QStringLiteral(VIDORRA_LANGUAGE_DIR "/") + language);
     CQuillonDlg dlg;
     dlg.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg, 5000));
@@ -168,4 +207,6 @@ TEST(QuillonDialog, EveryTextStandsOutFromItsBackgroundEnabledAndDisabled)
                                     << t.background.name().toStdString();
     }
     EXPECT_TRUE(ClippedTexts(&dlg).isEmpty()) << ClippedTexts(&dlg).join(QStringLiteral("\n")).toStdString();
+    }
+    LoadLanguageFile(QString());
 }
