@@ -146,7 +146,7 @@ void CMainWindow::OnPause()
         return;
     m_video->Pause();
     ShowPlaying(false);
-    slider_main->setEnabled(false);
+    // The slider stays: a seek while paused shows the new moment at once.
     KillPositionTimer();
 }
 
