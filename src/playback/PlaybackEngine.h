@@ -80,8 +80,13 @@ public:
     // While paused: every channel one picture forward (+1) or back (-1), kept in step by
     // time stamp. False when nothing moved (not paused, or at an end).
     bool StepFrame(int direction);
-    // Seconds from the start of the recording of its first reader that opened; 0 without one.
+    // Seconds from the start of the recording to the picture the master pane shows: PositionMs / 1000.
     int GetPosition();
+    // Milliseconds from the start of the recording (its first reader that opened) to the
+    // picture the master pane shows last; 0 while idle. It reads only what the draw threads
+    // write as they show, never the readers: the caller never waits for the read thread, and
+    // what it reports is what the screen shows (the read thread runs ahead of the pictures).
+    int64_t PositionMs() const;
     // The first reader of the open recording that opened (the first camera's file may not have).
     CxFileReader* FirstReader() const;
     void SetVolume(unsigned percent);

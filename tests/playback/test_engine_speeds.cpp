@@ -431,3 +431,46 @@ TEST(EngineSpeeds, APausedSeekShowsTheNewMomentInEveryPane)
         EXPECT_EQ(all[i] - all[i - 1], kFrameMs) << "a picture skipped or repeated after playing on";
     rig.engine.Stop();
 }
+
+// The position reported is that of the picture the master pane shows, at every kind of speed
+// (the read thread runs ahead of the pictures, a second at normal speed and more when it turns
+// back) and right after a pause.
+TEST(EngineSpeeds, ThePositionIsThatOfTheShownPicture)
+{
+    struct Case { int speed; bool sound; };
+    for (const Case c : {Case{0, true}, Case{8, true}, Case{-4, true}, Case{16, false}}) {
+        TestRecording* r = c.sound ? SharedRecording("speeds60-sound", PlaybackSpec(2, 60, true))
+                                   : SharedRecording("speeds60", PlaybackSpec(2, 60, false));
+        ASSERT_TRUE(r);
+        EngineRig rig;
+        ASSERT_TRUE(rig.Play(r));
+        rig.engine.SeekTo(10);
+        ASSERT_TRUE(PlayTo(rig, 12));
+        rig.engine.SetSpeed(c.speed);
+        int samples = 0, off = 0;
+        int64_t worst = 0;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1200);
+        while (std::chrono::steady_clock::now() < until) {
+            const int64_t before = rig.ShownMs();
+            const int64_t reported = rig.engine.GetPosition();
+            const int64_t after = rig.ShownMs();
+            SleepMs(10);
+            if (before != after)
+                continue;   // a picture came between the readings
+            ++samples;
+            if (reported != before / 1000) {
+                ++off;
+                worst = std::max<int64_t>(worst, std::llabs(reported * 1000 - before));
+            }
+        }
+        ASSERT_GT(samples, 10) << c.speed;
+        // A store of the picture's time may fall between the two readings once in a while.
+        EXPECT_LE(off, samples / 20) << "speed " << c.speed << (c.sound ? " with sound" : "") << ": " << off << " of "
+                                     << samples << " positions not the shown picture's, up to " << worst << " ms off";
+        rig.engine.Pause();
+        SleepMs(100);
+        EXPECT_EQ(rig.engine.PositionMs(), rig.ShownMs()) << "paused at speed " << c.speed;
+        EXPECT_EQ(rig.engine.GetPosition(), int(rig.ShownMs() / 1000)) << "paused at speed " << c.speed;
+        rig.engine.Stop();
+    }
+}
