@@ -247,16 +247,7 @@ bool CVideoGroup::StepFrame(int direction)
 
 int64_t CVideoGroup::PositionMs() const
 {
-    CxFileReader* r = m_engine.FirstReader();
-    if (!r || m_engine.state() == Idle)
-        return 0;
-    uint64_t shown = 0;
-    for (int i = 0; i < kPortCount && shown == 0; ++i)
-        if (m_engine.Channel(i).isMaster.load())
-            shown = m_engine.Channel(i).lastTimestamp.load();
-    for (int i = 0; i < kPortCount && shown == 0; ++i)
-        shown = m_engine.Channel(i).lastTimestamp.load();
-    return shown > r->startTime ? int64_t(shown - r->startTime) : 0;
+    return m_engine.PositionMs();
 }
 
 void CVideoGroup::GetGpsSnapshot(GpsSnapshot* out)

@@ -35,6 +35,21 @@ int SecondOf(const CxFileReader* r, uint64_t stamp)
 {
     return stamp > r->startTime ? int((stamp - r->startTime) / 1000) : 0;
 }
+
+// The channel that paces the others: the master, else the first open one.
+CPlaybackChannel* MasterOf(std::array<std::unique_ptr<CPlaybackChannel>, kPortCount>& channels)
+{
+    CPlaybackChannel* first = nullptr;
+    for (auto& c : channels) {
+        if (!c->entry || !c->Reader())
+            continue;
+        if (c->isMaster.load())
+            return c.get();
+        if (!first)
+            first = c.get();
+    }
+    return first;
+}
 } // namespace
 
 // ---- threads ----------------------------------------------------------------------------------
@@ -387,35 +402,120 @@ void CPlaybackEngine::SeekTo(int seconds)
 {
     ClearAudioQueue();
     CxLockGuard g(m_readLock);
-    for (auto& c : m_channels) {
-        if (!c->entry)
-            continue;
-        c->ClearQueue();
-        if (CxFileReader* r = c->Reader())
-            r->SeekToSecond(seconds);
-        c->keySecond = seconds;
-        if (!ReadStep(*c, true))
-            break;
-    }
-    LevelTimesAfterSeek();
+    ShowMomentAt(uint64_t(std::max(seconds, 0)) * 1000);
     m_soundStarved = false;
 }
 
-void CPlaybackEngine::LevelTimesAfterSeek()
+void CPlaybackEngine::SeekToEnd()
 {
-    // Every channel's time is that of the picture it shows next, the master's included: with
-    // the times of before the seek, a channel would read on (backwards seek) or wait (forwards)
-    // until its draw thread caught up, and run a second ahead of the others.
+    ClearAudioQueue();
+    CxLockGuard g(m_readLock);
+    const CPlaybackChannel* master = MasterOf(m_channels);
+    // An alarm playback ends at its range's end second.
+    ShowMomentAt(master && master->alarmRange ? master->alarmRange->end : UINT64_MAX);
+    m_soundStarved = false;
+}
+
+void CPlaybackEngine::ShowMomentAt(uint64_t offsetMs)
+{
+    CPlaybackChannel* master = MasterOf(m_channels);
+    if (!master)
+        return;
+    // At key-frame speeds the next picture read is the next key frame, not the picture after.
+    const bool queueNext = !m_keyFrameMode.load();
+    const uint64_t start = master->Reader()->startTime;
+    const uint64_t target = offsetMs > UINT64_MAX - start ? UINT64_MAX : start + offsetMs;
+    const bool shown = ShowFirstFrom(*master, target, queueNext);
+    const uint64_t moment = shown ? master->lastTimestamp.load() : target;
+    if (shown)
+        m_masterTimestamp = moment;
     for (auto& c : m_channels) {
-        if (!c->entry)
+        if (c.get() == master || !c->entry || !c->Reader())
             continue;
-        const uint64_t front = c->FrontTimestamp();
-        if (front == 0)
-            continue;
-        c->lastTimestamp = front;
-        if (c->isMaster.load())
-            m_masterTimestamp = front;
+        // The others show their picture of the master's moment, so that the panes start level.
+        if (!(shown && ShowLastUpTo(*c, moment)))
+            ShowFirstFrom(*c, moment, queueNext);
+        if (!queueNext)
+            c->ClearQueue();
     }
+}
+
+bool CPlaybackEngine::ShowFirstFrom(CPlaybackChannel& c, uint64_t target, bool queueNext)
+{
+    CxFileReader* r = c.Reader();
+    if (!r)
+        return false;
+    const int duration = r->GetDuration();
+    const uint64_t wanted = target > r->startTime ? (target - r->startTime) / 1000 : 0;
+    // Without a length the reader cannot seek: the search reads on from the first frame.
+    int second = duration > 0 ? int(std::min<uint64_t>(wanted, uint64_t(duration))) : 0;
+    for (; second >= 0; --second) {
+        c.ClearQueue();
+        if (second == 0 || duration <= 0) {
+            r->SeekToFirstFrame();
+            r->index.position = 0;
+        } else {
+            r->SeekToSecond(second);
+        }
+        std::vector<CxMemUnit*> run;   // from a key frame up to the wanted picture
+        CxMemUnit* next = nullptr;
+        bool reached = false;
+        bool atEnd = false;
+        int skipped = 0;
+        for (;;) {
+            CxMemUnit* unit = nullptr;
+            if (!r->StepFrame(0, &unit, 0)) {
+                delete unit;
+                atEnd = true;
+                break;
+            }
+            if (!unit)
+                continue;
+            const FrameHead* h = unit->Head();
+            if (h->Kind() == kKindGps) {
+                // The map shows the moment too; the fix of the wanted second follows its first picture.
+                TakeGps(unit);
+                delete unit;
+                continue;
+            }
+            if (h->Kind() != kKindVideo) {
+                delete unit;
+                continue;
+            }
+            if (reached) {
+                next = unit;
+                break;
+            }
+            if (h->keyFrame == 1 && !run.empty()) {
+                // A later key frame: decoding starts there (and the run stays one group long).
+                for (CxMemUnit* u : run)
+                    delete u;
+                run.clear();
+            }
+            if (run.empty() && h->keyFrame != 1) {
+                delete unit;
+                if (++skipped > kKeyFrameSearchLimit)
+                    break;   // no key frame where one should be
+                continue;
+            }
+            run.push_back(unit);
+            reached = h->timestamp >= target;
+        }
+        if (!run.empty()) {
+            c.keySecond = second;
+            c.DecodeRun(run);
+            if (next && queueNext)
+                c.PushUnit(next);
+            else
+                delete next;
+            return true;
+        }
+        delete next;
+        if (!atEnd)
+            return false;
+        // Past the end of the channel: its last picture lies in an earlier second.
+    }
+    return false;
 }
 
 // ---- frame steps --------------------------------------------------------------------------------
@@ -453,20 +553,6 @@ CxMemUnit* NextPicture(CPlaybackChannel& c, const std::function<void(const CxMem
             gps(unit);
         delete unit;
     }
-}
-
-CPlaybackChannel* MasterOf(std::array<std::unique_ptr<CPlaybackChannel>, kPortCount>& channels)
-{
-    CPlaybackChannel* first = nullptr;
-    for (auto& c : channels) {
-        if (!c->entry || !c->Reader())
-            continue;
-        if (c->isMaster.load())
-            return c.get();
-        if (!first)
-            first = c.get();
-    }
-    return first;
 }
 } // namespace
 

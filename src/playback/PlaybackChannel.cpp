@@ -86,6 +86,8 @@ bool CPlaybackChannel::Bind(CDiskVideo* recording, const AlarmEntry* range)
     m_facts.firstChannelHidden = first && first->firstChannelHidden != 0;
     largeAudioFrames = m_facts.largeAudioFrames;
     lastTimestamp = 0;
+    shownTimestamp = 0;
+    pushedTimestamp = 0;
     return true;
 }
 
@@ -162,6 +164,8 @@ void CPlaybackChannel::CloseChannel()
     StopDecoding();
     isMaster = false;
     lastTimestamp = 0;
+    shownTimestamp = 0;
+    pushedTimestamp = 0;
     entry = nullptr;
     alarmRange.reset();
     largeAudioFrames = false;
@@ -255,11 +259,19 @@ bool CPlaybackChannel::DecodeAndShow(CxMemUnit* unit, bool show)
     const uint64_t stamp = unit->Head()->timestamp;
     TakeTime(stamp);
     // The first channel of some recorders is hidden: its units pass unseen, but their time counts.
-    if (channel == 0 && m_facts.firstChannelHidden)
+    if (channel == 0 && m_facts.firstChannelHidden) {
+        if (show)
+            shownTimestamp = stamp;
         return true;
+    }
     m_decoder.Decode(unit->Payload(), length, [&](const YuvPlanes& pic) {
-        if (!show || (m_sink && !m_sink->IsVisible()))
+        if (!show)
             return;
+        // A pane hidden behind a maximised one still stands at this moment.
+        if (m_sink && !m_sink->IsVisible()) {
+            shownTimestamp = stamp;
+            return;
+        }
         if (!pic.y || !pic.u || !pic.v || pic.width <= 0 || pic.height <= 0 || pic.strideY < pic.width ||
             pic.strideUV < pic.width / 2)
             return;
@@ -290,6 +302,7 @@ bool CPlaybackChannel::DecodeAndShow(CxMemUnit* unit, bool show)
         }
         if (m_sink)
             m_sink->ShowPicture(pic, stamp);
+        shownTimestamp = stamp;
         ++m_shown;
         m_listener.OnPictureShown(channel, stamp);
     });

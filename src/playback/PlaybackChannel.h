@@ -90,6 +90,11 @@ public:
     CDiskVideo* entry = nullptr;
     std::optional<AlarmEntry> alarmRange;
     std::atomic<uint64_t> lastTimestamp{0};
+    // Time stamp of the last picture shown (decoded to be seen, not passed over on the way to
+    // another); what the position shown to the user follows.
+    std::atomic<uint64_t> shownTimestamp{0};
+    // Time stamp of the last picture the read thread queued at a fast or reverse speed.
+    std::atomic<uint64_t> pushedTimestamp{0};
     std::atomic<bool> isMaster{false};
     bool largeAudioFrames = false;
     // Key-frame steps in a file without an index go second by second: the second last reached.

@@ -267,12 +267,25 @@ void CPlaybackEngine::SetSpeed(int s)
 
 int CPlaybackEngine::GetPosition()
 {
-    CxFileReader* r = FirstReader();
-    if (!r)
+    return int(PositionMs() / 1000);
+}
+
+int64_t CPlaybackEngine::PositionMs() const
+{
+    const CxFileReader* first = FirstReader();
+    if (!first || m_state.load() == Idle)
         return 0;
-    // The read thread steps the same reader: read its position between passes.
-    CxLockGuard g(m_readLock);
-    return r->GetCurrentSecond();
+    uint64_t shown = 0;
+    for (const auto& c : m_channels)
+        if (c->entry && c->isMaster.load()) {
+            shown = c->shownTimestamp.load();
+            break;
+        }
+    // No master elected yet, or it has shown nothing: the first pane that has.
+    for (size_t i = 0; i < m_channels.size() && shown == 0; ++i)
+        if (m_channels[i]->entry)
+            shown = m_channels[i]->shownTimestamp.load();
+    return shown > first->startTime ? int64_t(shown - first->startTime) : 0;
 }
 
 CxFileReader* CPlaybackEngine::FirstReader() const

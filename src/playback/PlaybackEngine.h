@@ -70,14 +70,23 @@ public:
     void SetSpeed(int speed);
     static int FasterSpeed(int speed) { return LadderFaster(speed); }
     static int SlowerSpeed(int speed) { return LadderSlower(speed); }
-    // Every channel to the key frame of that second from the start of the recording, each
-    // with a picture at once; the channels' times start level there.
+    // Every channel to that second from the start of the recording, each with its picture of
+    // that moment at once (decoded from the key frame before it), paused or playing: the
+    // master shows the second's first picture, the others their picture of the same time.
+    // A second past the end shows the last pictures.
     void SeekTo(int seconds);
+    // Every channel to the last picture of the recording (or of its range), shown at once.
+    void SeekToEnd();
     // While paused: every channel one picture forward (+1) or back (-1), kept in step by
     // time stamp. False when nothing moved (not paused, or at an end).
     bool StepFrame(int direction);
-    // Seconds from the start of the recording of its first reader that opened; 0 without one.
+    // Seconds from the start of the recording to the picture the master pane shows: PositionMs / 1000.
     int GetPosition();
+    // Milliseconds from the start of the recording (its first reader that opened) to the
+    // picture the master pane shows last; 0 while idle. It reads only what the draw threads
+    // write as they show, never the readers: the caller never waits for the read thread, and
+    // what it reports is what the screen shows (the read thread runs ahead of the pictures).
+    int64_t PositionMs() const;
     // The first reader of the open recording that opened (the first camera's file may not have).
     CxFileReader* FirstReader() const;
     void SetVolume(unsigned percent);
@@ -136,8 +145,14 @@ private:
     // Puts every channel's reader (and index position) at the key frame of the second it is
     // showing, so that key-frame speeds go on from there. Caller holds the read lock.
     void RepositionAtShownSecond();
-    // After a seek: each channel's time is that of the picture now first in its queue.
-    void LevelTimesAfterSeek();
+    // A seek: the master to the first picture at or after `target` (a time stamp of its reader),
+    // the others to theirs of the same moment. Caller holds the read lock.
+    void ShowMomentAt(uint64_t target);
+    // Shows the first picture of `c` stamped at or after `target`, decoded from the key frame
+    // before it; past the end of the channel, its last picture. The reader then stands after
+    // the next picture, which waits in the queue when `queueNext`. GPS fixes read on the way
+    // are taken. False (nothing changed on the screen) when no picture was found.
+    bool ShowFirstFrom(CPlaybackChannel& c, uint64_t target, bool queueNext);
     bool StepForward();
     bool StepBackward();
     bool ShowLastUpTo(CPlaybackChannel& c, uint64_t limit);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <ctime>
 #include <ostream>
 
 namespace {
@@ -376,4 +377,100 @@ TEST(EngineSpeeds, FrameStepsShowTheNeighbouringCodedFrame)
                 << "pane " << c << " after a step " << s.direction;
     }
     rig.engine.Stop();
+}
+
+namespace {
+// Seconds into the hour of the fix the engine holds (the map's position).
+int FixSecondOfHour(const GpsSnapshot& g)
+{
+    return int(g.dateTime[5]) * 60 + int(g.dateTime[6]);
+}
+} // namespace
+
+// While paused, a seek (slider, timeline, keys, media keys) shows the new moment at once in every
+// pane, decoded from its key frame, and the map's fix of that second; a frame step and playing on
+// go from there.
+TEST(EngineSpeeds, APausedSeekShowsTheNewMomentInEveryPane)
+{
+    const sample::Spec spec = PlaybackSpec(4, 30, false);
+    TestRecording* r = SharedRecording("four30", spec);
+    ASSERT_TRUE(r);
+    EngineRig rig;
+    std::array<FrameNumberSink, 4> numbered;
+    for (int c = 0; c < 4; ++c)
+        rig.engine.SetSink(c, &numbered[size_t(c)]);
+    ASSERT_TRUE(rig.Play(r));
+    ASSERT_TRUE(WaitUntil([&] { return numbered[0].Number() > 30; }, 10000));
+    rig.engine.Pause();
+    SleepMs(100);
+    const std::time_t utcStart = sample::UtcStart(spec);
+    std::tm utc{};
+    gmtime_r(&utcStart, &utc);
+    const int startOfHour = utc.tm_min * 60 + utc.tm_sec;
+    const int fps = spec.fps;
+    for (int second : {20, 7, 0, 29, 13}) {
+        rig.engine.SeekTo(second);
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(numbered[size_t(c)].Number(), second * fps) << "pane " << c << " after a seek to " << second;
+        EXPECT_EQ(FixSecondOfHour(rig.engine.GetGpsSnapshot()), (startOfHour + second) % 3600)
+            << "the map after a seek to " << second;
+    }
+    ASSERT_TRUE(rig.engine.StepFrame(1));
+    for (int c = 0; c < 4; ++c)
+        EXPECT_EQ(numbered[size_t(c)].Number(), 13 * fps + 1) << "pane " << c << " after a step";
+
+    rig.engine.SeekTo(5);
+    const size_t from = size_t(numbered[0].Count());
+    rig.engine.Resume();
+    ASSERT_TRUE(WaitUntil([&] { return numbered[0].Number() > 5 * fps + 10; }, 5000));
+    const std::vector<uint64_t> all = numbered[0].Timestamps();
+    const uint64_t start = rig.engine.Channel(0).FirstReader()->startTime;
+    ASSERT_GT(all.size(), from + 2);
+    EXPECT_EQ(all[from] - start, 5000u + kFrameMs) << "playing on did not start at the picture after the sought one";
+    for (size_t i = from + 1; i < all.size(); ++i)
+        EXPECT_EQ(all[i] - all[i - 1], kFrameMs) << "a picture skipped or repeated after playing on";
+    rig.engine.Stop();
+}
+
+// The position reported is that of the picture the master pane shows, at every kind of speed
+// (the read thread runs ahead of the pictures, a second at normal speed and more when it turns
+// back) and right after a pause.
+TEST(EngineSpeeds, ThePositionIsThatOfTheShownPicture)
+{
+    struct Case { int speed; bool sound; };
+    for (const Case c : {Case{0, true}, Case{8, true}, Case{-4, true}, Case{16, false}}) {
+        TestRecording* r = c.sound ? SharedRecording("speeds60-sound", PlaybackSpec(2, 60, true))
+                                   : SharedRecording("speeds60", PlaybackSpec(2, 60, false));
+        ASSERT_TRUE(r);
+        EngineRig rig;
+        ASSERT_TRUE(rig.Play(r));
+        rig.engine.SeekTo(10);
+        ASSERT_TRUE(PlayTo(rig, 12));
+        rig.engine.SetSpeed(c.speed);
+        int samples = 0, off = 0;
+        int64_t worst = 0;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1200);
+        while (std::chrono::steady_clock::now() < until) {
+            const int64_t before = rig.ShownMs();
+            const int64_t reported = rig.engine.GetPosition();
+            const int64_t after = rig.ShownMs();
+            SleepMs(10);
+            if (before != after)
+                continue;   // a picture came between the readings
+            ++samples;
+            if (reported != before / 1000) {
+                ++off;
+                worst = std::max<int64_t>(worst, std::llabs(reported * 1000 - before));
+            }
+        }
+        ASSERT_GT(samples, 10) << c.speed;
+        // A store of the picture's time may fall between the two readings once in a while.
+        EXPECT_LE(off, samples / 20) << "speed " << c.speed << (c.sound ? " with sound" : "") << ": " << off << " of "
+                                     << samples << " positions not the shown picture's, up to " << worst << " ms off";
+        rig.engine.Pause();
+        SleepMs(100);
+        EXPECT_EQ(rig.engine.PositionMs(), rig.ShownMs()) << "paused at speed " << c.speed;
+        EXPECT_EQ(rig.engine.GetPosition(), int(rig.ShownMs() / 1000)) << "paused at speed " << c.speed;
+        rig.engine.Stop();
+    }
 }

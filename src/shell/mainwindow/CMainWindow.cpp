@@ -434,9 +434,7 @@ void CMainWindow::timerEvent(QTimerEvent* e)
         // The thumb the user holds stays where it is held; the seek goes there on release.
         if (slider_main->isSliderDown())
             return;
-        const int position = m_video->GetPosition();
-        slider_main->setValue(position);
-        ShowElapsed(position);
+        ShowPosition();
     } else if (e->timerId() == m_gpsTimer) {
         OnGpsTimer();
     } else if (e->timerId() == m_memoryTimer) {

@@ -169,6 +169,8 @@ private:
     void SetupTimeDisplay(CDiskVideo* recording);
     void ResetTimeDisplay();
     void ShowElapsed(int position);
+    // The slider, the time label and the timeline cursor at the picture the master pane shows.
+    void ShowPosition();
     void OnSliderMoved(int position);
     // A press on the slider's track moves the thumb there (it is then held as in a drag).
     void JumpSliderToClick(QMouseEvent* e);

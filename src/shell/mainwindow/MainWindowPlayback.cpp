@@ -34,6 +34,7 @@
 #include <ctime>
 
 namespace {
+constexpr int kPositionPeriodMs = 100;   // the position display follows the picture
 
 // Leading and trailing white space off a vehicle name (bytes above 0x7f are never white space,
 // so multibyte characters stay whole).
@@ -146,8 +147,9 @@ void CMainWindow::OnPause()
         return;
     m_video->Pause();
     ShowPlaying(false);
-    slider_main->setEnabled(false);
-    KillPositionTimer();
+    // The slider stays: a seek while paused shows the new moment at once. The position goes
+    // on following the picture (seeks, frame steps), and now says where the picture stopped.
+    ShowPosition();
 }
 
 void CMainWindow::OnPrev()
@@ -214,6 +216,27 @@ void CMainWindow::ShowElapsed(int position)
     time_elapse->setText(QString::fromStdString(ClockOfDayText(m_sliderRecording->startTime + position)));
 }
 
+void CMainWindow::ShowPosition()
+{
+    if (!m_sliderRecording || m_video->state() == CVideoGroup::Idle)
+        return;
+    const int64_t ms = m_video->PositionMs();
+    if (!slider_main->isSliderDown()) {
+        const QSignalBlocker block(slider_main);
+        slider_main->setValue(int(ms / 1000));
+    }
+    std::string text = ClockOfDayText(m_sliderRecording->startTime + ms / 1000);
+    // Paused, the picture is one moment: tenths say which, where the label has room for them.
+    if (m_video->state() == CVideoGroup::Paused) {
+        const std::string tenths = text + "." + std::to_string(int(ms % 1000) / 100);
+        if (time_elapse->fontMetrics().horizontalAdvance(QString::fromStdString(tenths)) <= time_elapse->width())
+            text = tenths;
+    }
+    time_elapse->setText(QString::fromStdString(text));
+    if (m_timeline)
+        FollowPlayback();
+}
+
 void CMainWindow::OnSliderMoved(int position)
 {
     if (!m_sliderRecording || m_video->state() == CVideoGroup::Idle)
@@ -221,15 +244,17 @@ void CMainWindow::OnSliderMoved(int position)
     KillPositionTimer();
     m_video->SeekTo(position);
     StartPositionTimer();
-    ShowElapsed(position);
+    ShowPosition();
     if (m_mpris)
         m_mpris->NotifySeeked();
 }
 
 void CMainWindow::StartPositionTimer()
 {
+    // Often enough that the time shown changes with the picture at every speed; the tick
+    // reads atomics only, never waiting for the read thread.
     if (!m_positionTimer)
-        m_positionTimer = startTimer(1000);
+        m_positionTimer = startTimer(kPositionPeriodMs);
 }
 
 void CMainWindow::KillPositionTimer()
@@ -273,10 +298,7 @@ void CMainWindow::OnStepFrame(int direction)
     OnPause();
     if (!m_video->StepFrame(direction))
         return;
-    const int position = m_video->GetPosition();
-    const QSignalBlocker block(slider_main);
-    slider_main->setValue(position);
-    ShowElapsed(position);
+    ShowPosition();
 }
 
 void CMainWindow::ShowSpeed()

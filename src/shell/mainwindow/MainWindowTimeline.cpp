@@ -219,6 +219,8 @@ bool CMainWindow::PlayRecordingAt(CDiskVideo* r, int offset)
     const int span = m_timeline->Day().SpanOf(r);
     if (span >= 0)
         m_timeline->SetCursor(m_timeline->Day().Spans()[size_t(span)].start + offset);
+    // Then where the picture shown really is.
+    ShowPosition();
     return true;
 }
 

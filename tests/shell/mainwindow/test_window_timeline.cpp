@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QSlider>
 #include <QTest>
 
@@ -158,6 +159,51 @@ TEST_F(TimelineWindowTest, AClickInTheSecondRecordingPlaysItFromThatSecond)
     ASSERT_TRUE(RunUntil([&] { return (frame = ShownFrame()) >= 3 * kFps; }, 5000)) << frame;
     EXPECT_LT(frame, 5 * kFps);
     EXPECT_NEAR(frame / double(kFps), w->VideoGroup()->PositionMs() / 1000.0, 1.0);
+    w->StopPlayback();
+}
+
+// The time shown is the picture's: right after a pause at a fast speed the label, the slider,
+// the cursor and the position the media keys read say the moment of the picture in the pane.
+TEST_F(TimelineWindowTest, RightAfterAPauseTheTimeShownIsThePictures)
+{
+    NEED_REAL_WINDOWS();
+    ASSERT_TRUE(w->GoToDayTime(At(10, 5, 0)));
+    w->VideoGroup()->SetSpeed(4);
+    RunFor(700);
+    w->OnPause();
+    RunFor(150);
+    const int frame = ShownFrame();
+    ASSERT_GE(frame, kFps) << "did not play on at 4x";
+    const int second = frame / kFps;
+    auto* elapsed = w->findChild<QLabel*>(QStringLiteral("time_elapse"));
+    ASSERT_TRUE(elapsed);
+    EXPECT_TRUE(elapsed->text().startsWith(QStringLiteral("10:05:0%1").arg(second)))
+        << elapsed->text().toStdString() << " over frame " << frame;
+    EXPECT_EQ(slider->value(), second);
+    ASSERT_TRUE(strip->Cursor());
+    EXPECT_NEAR(*strip->Cursor(), At(10, 5, 0) + frame / double(kFps), 0.05);
+    EXPECT_EQ(w->VideoGroup()->PositionMs(), int64_t(frame) * 1000 / kFps);
+    w->StopPlayback();
+}
+
+// Paused, a click on the timeline shows the new moment at once: the pane's picture of that
+// second, the slider (still usable) and the cursor at it.
+TEST_F(TimelineWindowTest, WhilePausedAClickShowsTheNewMomentAtOnce)
+{
+    NEED_REAL_WINDOWS();
+    ASSERT_TRUE(w->GoToDayTime(At(10, 5, 0)));
+    ASSERT_EQ(Playing(), Entry(1));
+    w->OnPause();
+    ClickAt(At(10, 5, 4.5));
+    EXPECT_EQ(w->VideoGroup()->state(), CVideoGroup::Paused);
+    EXPECT_EQ(ShownFrame(), 4 * kFps);
+    EXPECT_EQ(slider->value(), 4);
+    EXPECT_TRUE(slider->isEnabled());
+    ASSERT_TRUE(strip->Cursor());
+    EXPECT_NEAR(*strip->Cursor(), At(10, 5, 4), 0.05);
+    auto* elapsed = w->findChild<QLabel*>(QStringLiteral("time_elapse"));
+    ASSERT_TRUE(elapsed);
+    EXPECT_TRUE(elapsed->text().startsWith(QStringLiteral("10:05:04"))) << elapsed->text().toStdString();
     w->StopPlayback();
 }
 
