@@ -269,6 +269,7 @@ private:
     bool m_dayGpsStarted = false;
     std::set<const CDiskVideo*> m_dayGpsSkipped;   // left out of the last read (waiting for repair)
     std::set<const CDiskVideo*> m_repaired;   // repaired in this run (marked on the timeline)
+    std::pair<int, double> m_alarmJumped{-1, 0};   // the alarm Ctrl+arrow last went to: index, start
 
     CVListViewEx* currentList = nullptr;
     std::unique_ptr<CVListExAdapter> m_allAdapter, m_alarmAdapter, m_fixAdapter;

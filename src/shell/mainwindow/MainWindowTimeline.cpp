@@ -257,6 +257,19 @@ bool CMainWindow::OnTimelineKey(const QKeyEvent* k)
             return;
         const TimelineAlarm& a = day.Alarms()[size_t(alarm)];
         playSpan(a.span, int(std::floor(a.start - spans[size_t(a.span)].start)));
+        m_alarmJumped = {alarm, a.start};
+    };
+    // The alarm the last Ctrl+arrow went to, while its stretch plays on (until just before the
+    // next alarm): the next press steps from it, however long it has played. Without it a second
+    // press could land on the same alarm again once its start was a moment behind.
+    auto jumpedAlarm = [&]() -> int {
+        const std::vector<TimelineAlarm>& alarms = day.Alarms();
+        const int k = m_alarmJumped.first;
+        if (k < 0 || size_t(k) >= alarms.size() || alarms[size_t(k)].start != m_alarmJumped.second)
+            return -1;
+        const double start = alarms[size_t(k)].start;
+        const double next = size_t(k) + 1 < alarms.size() ? alarms[size_t(k) + 1].start : INFINITY;
+        return now >= start - 1 && (now < start + 1 || now < next - 0.5) ? k : -1;
     };
     switch (action) {
     case TimelineKey::None:
@@ -277,12 +290,17 @@ bool CMainWindow::OnTimelineKey(const QKeyEvent* k)
         playSpan(current < 0 ? day.TargetAt(now).span : day.NextSpan(current), 0);
         break;
     }
-    case TimelineKey::PrevAlarm:
-        playAlarm(day.PrevAlarm(now));
+    case TimelineKey::PrevAlarm: {
+        const int from = jumpedAlarm();
+        playAlarm(from >= 0 ? from - 1 : day.PrevAlarm(now));
         break;
-    case TimelineKey::NextAlarm:
-        playAlarm(day.NextAlarm(now));
+    }
+    case TimelineKey::NextAlarm: {
+        const int from = jumpedAlarm();
+        const int count = int(day.Alarms().size());
+        playAlarm(from >= 0 ? (from + 1 < count ? from + 1 : -1) : day.NextAlarm(now));
         break;
+    }
     case TimelineKey::MarkIn:
         SetMark(true);
         break;

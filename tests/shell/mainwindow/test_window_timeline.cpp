@@ -223,6 +223,25 @@ TEST_F(TimelineWindowTest, KeysStepThroughRecordingsAndAlarms)
     w->StopPlayback();
 }
 
+TEST_F(TimelineWindowTest, CtrlLeftWalksBackThroughAlarmsHoweverLongEachPlayed)
+{
+    NEED_REAL_WINDOWS();
+    Key(Qt::Key_End);
+    ASSERT_EQ(Playing(), Entry(3));
+    Key(Qt::Key_Left, Qt::ControlModifier);
+    ASSERT_EQ(slider->value(), 3);
+    // The alarm's start has played on for a while before the next press.
+    RunFor(1500);
+    Key(Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_EQ(slider->value(), 1);
+    EXPECT_EQ(Playing(), Entry(3));
+    // And forwards again from there.
+    RunFor(300);
+    Key(Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(slider->value(), 3);
+    w->StopPlayback();
+}
+
 TEST_F(TimelineWindowTest, AClickOnTheMapsRouteSeeksToTheNearestFix)
 {
     NEED_REAL_WINDOWS();
