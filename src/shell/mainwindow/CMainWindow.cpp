@@ -377,8 +377,8 @@ bool CMainWindow::eventFilter(QObject* watched, QEvent* e)
         // The page would scroll or zoom with a playback key as well; the mouse still pans and zooms.
         return consumed || (inMap && KeyCommandFor(k->key(), (k->modifiers() & Qt::KeypadModifier) != 0).action != KeyAction::None);
     }
-    if (e->type() == QEvent::MouseButtonPress && w == slider_main)
-        JumpSliderToClick(static_cast<QMouseEvent*>(e));
+    if (e->type() == QEvent::MouseButtonPress && w == slider_main && JumpSliderToClick(static_cast<QMouseEvent*>(e)))
+        return true;
     if (e->type() == QEvent::MouseButtonDblClick && m_fullScreen && m_video &&
         (w == m_video || m_video->isAncestorOf(w))) {
         SetFullScreen(false);
@@ -464,10 +464,10 @@ void CMainWindow::closeEvent(QCloseEvent* e)
     e->accept();
 }
 
-void CMainWindow::JumpSliderToClick(QMouseEvent* e)
+bool CMainWindow::JumpSliderToClick(QMouseEvent* e)
 {
     if (e->button() != Qt::LeftButton || !slider_main->isEnabled())
-        return;
+        return false;
     QStyleOptionSlider opt;
     opt.initFrom(slider_main);
     opt.orientation = slider_main->orientation();
@@ -476,16 +476,25 @@ void CMainWindow::JumpSliderToClick(QMouseEvent* e)
     opt.sliderPosition = opt.sliderValue = slider_main->value();
     opt.subControls = QStyle::SC_All;
     QStyle* style = slider_main->style();
-    const QRect handle = style->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, slider_main);
+    QRect handle = style->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, slider_main);
     const QPoint at = e->position().toPoint();
     if (handle.contains(at))
-        return;
+        return false;
     const QRect groove = style->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, slider_main);
     const int span = groove.width() - handle.width();
     const int x = at.x() - groove.x() - handle.width() / 2;
-    // The thumb moves under the pointer; the press then takes hold of it, so the click is a
-    // short drag that seeks on release (and may go on as a drag).
     slider_main->setValue(QStyle::sliderValueFromPosition(opt.minimum, opt.maximum, x, std::max(span, 1)));
+    // The thumb now stands on the whole second nearest the pointer, which need not be under
+    // it: the press goes to the thumb where it now is, so the slider always takes hold of it and
+    // the click is a short drag that seeks on release (and may go on as a drag). Pressed on the
+    // track itself, the slider would page towards the pointer or do nothing.
+    opt.sliderPosition = opt.sliderValue = slider_main->value();
+    handle = style->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, slider_main);
+    QMouseEvent onHandle(QEvent::MouseButtonPress, QPointF(handle.center()),
+                         QPointF(slider_main->mapTo(slider_main->window(), handle.center())),
+                         slider_main->mapToGlobal(QPointF(handle.center())), e->button(), e->buttons(), e->modifiers());
+    QCoreApplication::sendEvent(slider_main, &onHandle);
+    return true;
 }
 
 // ---- menus ------------------------------------------------------------------------------------

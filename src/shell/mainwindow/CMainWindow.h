@@ -170,8 +170,9 @@ private:
     void ResetTimeDisplay();
     void ShowElapsed(int position);
     void OnSliderMoved(int position);
-    // A press on the slider's track moves the thumb there (it is then held as in a drag).
-    void JumpSliderToClick(QMouseEvent* e);
+    // A press on the slider's track moves the thumb there and takes hold of it as in a drag
+    // (the seek follows on release); true when the press was handled so.
+    bool JumpSliderToClick(QMouseEvent* e);
     void StartPositionTimer();
     void KillPositionTimer();
     void OnGpsTimer();

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -502,6 +503,27 @@ TEST_F(MainWindowTest, TheSliderHeldAcrossATickStaysWhereItIsHeldAndAClickOnTheT
     EXPECT_NEAR(slider->value(), 5, 2);
     RunFor(300);
     EXPECT_NEAR(w->VideoGroup()->GetPosition(), 5, 2);
+    w->StopPlayback();
+}
+
+TEST_F(MainWindowTest, EveryClickOnTheSliderTrackSeeksThere)
+{
+    NEED_REAL_WINDOWS();
+    const std::string folder = testsupport::FreshDir("slider-clicks");
+    ASSERT_TRUE(WriteRecording(folder, ShortSpec(2024, 4, 7, 8, 0, 30)));
+    Import(*w, folder);
+    ASSERT_TRUE(PlayRow(0));
+    ASSERT_EQ(slider->maximum(), 30);
+    // Each target lies seconds away from the last, so a click that does not seek shows.
+    for (double fraction : {0.8, 0.2, 0.6, 0.1, 0.9, 0.45, 0.7, 0.3}) {
+        const int x = int(fraction * slider->width());
+        const int expected = int(std::lround(fraction * slider->maximum()));
+        QTest::mouseClick(slider, Qt::LeftButton, Qt::NoModifier, QPoint(x, slider->height() / 2));
+        int position = -1;
+        EXPECT_TRUE(RunUntil([&] { return std::abs((position = w->VideoGroup()->GetPosition()) - expected) <= 2; }, 1500))
+            << "a click at " << fraction << " of the track: the recording plays at second " << position
+            << ", the slider says " << slider->value();
+    }
     w->StopPlayback();
 }
 
