@@ -6,6 +6,7 @@
 #include "CVideoGroup.h"
 #include "CVideoPort.h"
 #include "DlgWait.h"
+#include "GpsTrack.h"
 #include "LangTexts.h"
 #include "MainDialogs.h"
 #include "MainWindowMedia.h"
@@ -451,6 +452,11 @@ void CMainWindow::OnGpsTimer()
     const GpsSnapshot gps = m_video->GetGpsSnapshot();
     if (gps.status == 0)
         return;
+    // Kept for snapshots of moments whose own fix the group no longer holds.
+    TrackPoint fix;
+    if (CDiskVideo* playing = m_video->openRecording(); playing && TrackPointOfSnapshot(gps, &fix))
+        if (const std::optional<int> offset = OffsetFromNearbyFix(playing->startTime + m_video->GetPosition(), fix))
+            m_fixOffset = {playing, *offset};
     if (!m_mapCentred) {
         m_map->CenterMap();
         m_mapCentred = true;

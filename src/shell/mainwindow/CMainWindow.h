@@ -24,6 +24,7 @@
 #include <QWidget>
 
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -47,6 +48,7 @@ class QMouseEvent;
 class QSlider;
 class QSplitter;
 class QTabWidget;
+struct GpsSnapshot;
 struct SearchParams;
 namespace Ui { class CMainWindow; }
 
@@ -143,6 +145,9 @@ public:
     void SetMenusDetached(bool on) { m_menusDetached = on; }
     // Capture: the save dialog is replaced by this path when set (tests).
     void SetCapturePathForTest(const QString& path) { m_capturePathForTest = path; }
+    // Capture: the save dialog is replaced by this call, given the suggested name (tests; the
+    // call may let the event loop run as a dialog would).
+    void SetCaptureChooserForTest(std::function<QString(const QString&)> choose) { m_captureChooserForTest = std::move(choose); }
     // The media-player interface on the session bus; null when there is no bus.
     CMprisService* MediaService() const { return m_mpris; }
 
@@ -153,9 +158,9 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
-    // What a capture of the pane shows: its picture's time, camera and vehicle, and the group's
-    // last fix when that is the fix of the picture's second.
-    PictureFacts CaptureFacts(const CVideoPort& port);
+    // What a capture of the pane shows: the time of its picture (`stamp`, the picture's own),
+    // camera and vehicle, and the fix `gps` when that is the fix of the picture's second.
+    PictureFacts CaptureFacts(const CVideoPort& port, uint64_t stamp, const GpsSnapshot& gps);
     void FindControls();
     void ApplyLanguageTexts();
     // Widens the list columns and the speed panel that the language's texts need.
@@ -314,6 +319,9 @@ private:
     QPointer<QMenu> m_lastMenu;
     bool m_menusDetached = false;
     QString m_capturePathForTest;
+    std::function<QString(const QString&)> m_captureChooserForTest;
+    // The recorder's UTC offset (minutes) as the last fix of the playing recording showed it.
+    std::pair<const CDiskVideo*, int> m_fixOffset{nullptr, 0};
 
     std::unique_ptr<CMainWindowMedia> m_media;
     CMprisService* m_mpris = nullptr;
