@@ -2,6 +2,7 @@
 
 #include "AppSettings.h"
 #include "CMapView.h"
+#include "CTimelineStrip.h"
 #include "CVListViewEx.h"
 #include "CVideoGroup.h"
 #include "CVideoPort.h"
@@ -234,10 +235,62 @@ void CMainWindow::ApplyLanguageTexts()
     m_fixAdapter->setHeaderData(2, Qt::Horizontal, GetLangText(Lang::MainTitleState));
     text_sound->setText(GetLangText(Lang::MainSound));
     text_speed->setText(GetLangText(Lang::MainSpeed));
-    btn_stepback->setToolTip(GetLangText(Lang::MainStepBackTip));
-    btn_stepforward->setToolTip(GetLangText(Lang::MainStepForwardTip));
+    ApplyKeyTips();
     list_allfiles->SetEmptyText(GetLangText(Lang::MainEmptyHint));
     FitTexts();
+}
+
+void CMainWindow::ApplyKeyTips()
+{
+    const std::pair<QWidget*, const LangKey*> tips[] = {
+        {btn_play, &Lang::KeysPlayTip},       {btn_pause, &Lang::KeysPauseTip},
+        {btn_prev, &Lang::KeysPrevTip},       {btn_next, &Lang::KeysNextTip},
+        {btn_goback, &Lang::KeysSlowerTip},   {btn_forward, &Lang::KeysFasterTip},
+        {btn_normal, &Lang::KeysNormalTip},   {btn_fullscr, &Lang::KeysFullScreenTip},
+        {btn_stepback, &Lang::MainStepBackTip}, {btn_stepforward, &Lang::MainStepForwardTip},
+    };
+    for (const auto& [widget, text] : tips)
+        widget->setToolTip(GetLangText(*text));
+}
+
+void CMainWindow::RetranslateWindow()
+{
+    ApplyLanguageTexts();
+    ApplyTimelineTexts();
+    for (CVListExAdapter* a : {m_allAdapter.get(), m_alarmAdapter.get(), m_fixAdapter.get()})
+        a->NotifyChanged();
+    if (m_keysWindow) {
+        m_keysWindow->close();
+        ShowKeysWindow();
+    }
+    update();
+}
+
+void CMainWindow::ApplyChangedOptions(int mapBefore, const QString& languageBefore)
+{
+    const AppSettings& s = Settings();
+    if (s.MapName != mapBefore)
+        LoadMapPage();
+    m_mapPane->setVisible(!m_fullScreen && s.ShowMap != 0);
+    if (m_timeline)
+        m_timeline->SetSpeedLimit(s.SpeedLimit);
+    if (LanguageFilePath(s.LangFile) != languageBefore) {
+        LoadLanguageFile();
+        ApplyLanguageLocale();
+        RetranslateWindow();
+    }
+}
+
+void CMainWindow::ShowKeysWindow()
+{
+    if (m_keysWindow) {
+        m_keysWindow->raise();
+        m_keysWindow->activateWindow();
+        return;
+    }
+    m_keysWindow = MakeKeysWindow(this);
+    m_keysWindow->setAttribute(Qt::WA_DeleteOnClose);
+    m_keysWindow->show();
 }
 
 void CMainWindow::FitTexts()
@@ -531,6 +584,7 @@ void CMainWindow::ShowOptionMenu()
     menu->addSeparator();
     add(kCmdOption, GetLangText(Lang::MainMenuOption));
     menu->addSeparator();
+    add(kCmdKeys, GetLangText(Lang::KeysTitle));
     add(kCmdAbout, GetLangText(Lang::MainMenuAbout));
     // Right-aligned under the button.
     const QPoint corner = PopupPoint(btn_menu, true);
@@ -570,10 +624,14 @@ void CMainWindow::OnCommand(int id)
     switch (id) {
     case kCmdOption: {
         const int mapBefore = m_map->MapKind();
-        if (RunOptionDialog(this, m_map->ConversionKind()) && Settings().MapName != mapBefore)
-            LoadMapPage();
+        const QString languageBefore = LanguageFilePath(Settings().LangFile);
+        if (RunOptionDialog(this, m_map->ConversionKind()))
+            ApplyChangedOptions(mapBefore, languageBefore);
         return;
     }
+    case kCmdKeys:
+        ShowKeysWindow();
+        return;
     case kCmdConvert: {
         // The timeline's in/out marks, when set, are the range to export.
         int start = 0, end = 0;

@@ -42,6 +42,7 @@ class CVideoGroup;
 class CVideoPort;
 class CVListViewEx;
 class QLabel;
+class QDialog;
 class QMenu;
 class QKeyEvent;
 class QMouseEvent;
@@ -65,6 +66,7 @@ constexpr unsigned WM_TIMELINE_GPS = 0x1703;
 constexpr int kCmdConvert = 40043;
 constexpr int kCmdOption = 40038;
 constexpr int kCmdAbout = 40040;
+constexpr int kCmdKeys = 40044;
 constexpr int kCmdListExport = 1001;
 constexpr int kCmdListExportGps = 1002;
 
@@ -163,6 +165,13 @@ private:
     PictureFacts CaptureFacts(const CVideoPort& port, uint64_t stamp, const GpsSnapshot& gps);
     void FindControls();
     void ApplyLanguageTexts();
+    // The buttons' tooltips, each naming its key.
+    void ApplyKeyTips();
+    // Every text of the window again, in the language loaded now.
+    void RetranslateWindow();
+    // What the Option dialog changed takes effect at once.
+    void ApplyChangedOptions(int mapBefore, const QString& languageBefore);
+    void ShowKeysWindow();
     // Widens the list columns and the speed panel that the language's texts need.
     void FitTexts();
     void LoadMapPage();
@@ -209,6 +218,7 @@ private:
 
     // The timeline.
     void CreateTimeline();
+    void ApplyTimelineTexts();
     // A new current day: drawn at once, its speed graph and route read in the background.
     void ShowDayOnTimeline();
     // Lengths, alarms or repairs changed.
@@ -317,6 +327,7 @@ private:
 
     QPointer<CDlgWait> m_searchDialog;
     QPointer<QMenu> m_lastMenu;
+    QPointer<QDialog> m_keysWindow;
     bool m_menusDetached = false;
     QString m_capturePathForTest;
     std::function<QString(const QString&)> m_captureChooserForTest;

@@ -54,23 +54,20 @@ void CMainWindow::CreateTimeline()
     row->setSpacing(4);
     auto* buttons = new QVBoxLayout;
     buttons->setSpacing(2);
-    auto button = [&](const QString& name, const LangKey& text, const LangKey& tip) {
+    auto button = [&](const QString& name) {
         auto* b = new CImageButton(m_timelineBar);
         b->setObjectName(name);
         b->SetSkin(QStringLiteral("_skin.btn.normal"));
-        b->setText(GetLangText(text));
-        if (&tip != &text)
-            b->setToolTip(GetLangText(tip));
         b->setFocusPolicy(Qt::NoFocus);
-        b->setMinimumWidth(std::max(kBarButtonWidth, b->fontMetrics().horizontalAdvance(b->text()) + 16));
         b->setFixedHeight(24);
         return b;
     };
     auto* marks = new QHBoxLayout;
     marks->setSpacing(2);
-    btn_markin = button(QStringLiteral("btn_markin"), Lang::TimelineMarkIn, Lang::TimelineMarkInTip);
-    btn_markout = button(QStringLiteral("btn_markout"), Lang::TimelineMarkOut, Lang::TimelineMarkOutTip);
-    btn_exportrange = button(QStringLiteral("btn_exportrange"), Lang::TimelineExportRange, Lang::TimelineExportRange);
+    btn_markin = button(QStringLiteral("btn_markin"));
+    btn_markout = button(QStringLiteral("btn_markout"));
+    btn_exportrange = button(QStringLiteral("btn_exportrange"));
+    ApplyTimelineTexts();
     marks->addWidget(btn_markin);
     marks->addWidget(btn_markout);
     buttons->addLayout(marks);
@@ -104,6 +101,21 @@ SpanState CMainWindow::SpanStateOf(const CDiskVideo* r) const
     if (m_fixAdapter && m_fixAdapter->HasRecording(r))
         return SpanState::Damaged;
     return m_repaired.count(r) ? SpanState::Repaired : SpanState::Normal;
+}
+
+void CMainWindow::ApplyTimelineTexts()
+{
+    auto texts = [](CImageButton* b, const LangKey& text, const LangKey* tip) {
+        b->setText(GetLangText(text));
+        if (tip)
+            b->setToolTip(GetLangText(*tip));
+        b->setMinimumWidth(std::max(kBarButtonWidth, b->fontMetrics().horizontalAdvance(b->text()) + 16));
+    };
+    texts(btn_markin, Lang::TimelineMarkIn, &Lang::TimelineMarkInTip);
+    texts(btn_markout, Lang::TimelineMarkOut, &Lang::TimelineMarkOutTip);
+    texts(btn_exportrange, Lang::TimelineExportRange, nullptr);
+    if (m_timeline)
+        m_timeline->update();
 }
 
 void CMainWindow::ShowDayOnTimeline()

@@ -9,6 +9,7 @@
 #include "DlgImport.h"
 #include "DlgWait.h"
 #include "LangTexts.h"
+#include "MainDialogs.h"
 #include "Skins.h"
 #include "PostMessage.h"
 #include "WindowFixture.h"
@@ -47,6 +48,7 @@ std::vector<Window> AllWindows(Catalogue& catalogue, CDayVideo& day, HoldPostedM
         {"main", [] { return std::unique_ptr<QWidget>(MakeWindow().release()); }},
         {"Options", [] { return std::make_unique<CDlgOption>(); }},
         {"About", [] { return std::make_unique<CDlgAbout>(); }},
+        {"Keys", [] { return std::unique_ptr<QWidget>(MakeKeysWindow(nullptr)); }},
         {"Import", [] { return std::make_unique<CDlgImport>(); }},
         {"Wait",
          [&] {
