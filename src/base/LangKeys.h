@@ -67,6 +67,32 @@ struct LangKey {
     X(TimelineMarkOutTip, "FORM_TIMELINE", "MARKOUTTIP", "Mark the end of a range here (O)") \
     X(TimelineExportRange, "FORM_TIMELINE", "EXPORTRANGE", "Export range\u2026") \
     X(TimelineSpeedLimit, "FORM_TIMELINE", "SPEEDLIMIT", "Speed limit on the timeline (km/h, 0 = off):") \
+    /* the key table (Help -> Keys) and the keys named in tooltips */ \
+    X(KeysTitle, "FORM_KEYS", "TITLE", "Keys") \
+    X(KeysHeaderKey, "FORM_KEYS", "HEADER_KEY", "Key") \
+    X(KeysHeaderAction, "FORM_KEYS", "HEADER_ACTION", "Does") \
+    X(KeysSpace, "FORM_KEYS", "KEY_SPACE", "Space") \
+    X(KeysPlayPause, "FORM_KEYS", "PLAYPAUSE", "Pause / play on") \
+    X(KeysSpeed, "FORM_KEYS", "SPEED", "One step up or down the speed ladder") \
+    X(KeysNormal, "FORM_KEYS", "NORMAL", "Normal speed") \
+    X(KeysStep, "FORM_KEYS", "STEP", "One picture on or back in every pane (pauses first)") \
+    X(KeysRows, "FORM_KEYS", "ROWS", "Previous or next row of the list") \
+    X(KeysPanes, "FORM_KEYS", "PANES", "Pane 2 \u2026 5; pane 1 over the whole video area") \
+    X(KeysDayStart, "FORM_KEYS", "DAYSTART", "The day's first footage") \
+    X(KeysDayEnd, "FORM_KEYS", "DAYEND", "The day's last footage") \
+    X(KeysRecordings, "FORM_KEYS", "RECORDINGS", "Previous or next recording of the day") \
+    X(KeysAlarms, "FORM_KEYS", "ALARMS", "Previous or next alarm") \
+    X(KeysMarks, "FORM_KEYS", "MARKS", "In or out mark at the cursor") \
+    X(KeysFullScreen, "FORM_KEYS", "FULLSCREEN", "Leave full screen") \
+    X(KeysPlayTip, "FORM_KEYS", "TIP_PLAY", "Play (Space)") \
+    X(KeysPauseTip, "FORM_KEYS", "TIP_PAUSE", "Pause (Space)") \
+    X(KeysPrevTip, "FORM_KEYS", "TIP_PREV", "Previous row (\u2191)") \
+    X(KeysNextTip, "FORM_KEYS", "TIP_NEXT", "Next row (\u2193)") \
+    X(KeysSlowerTip, "FORM_KEYS", "TIP_SLOWER", "Slower (\u2212)") \
+    X(KeysFasterTip, "FORM_KEYS", "TIP_FASTER", "Faster (+)") \
+    X(KeysNormalTip, "FORM_KEYS", "TIP_NORMAL", "Normal speed (=)") \
+    X(KeysFullScreenTip, "FORM_KEYS", "TIP_FULLSCREEN", "Full screen (Esc leaves it)") \
+    X(KeysTimelineTip, "FORM_KEYS", "TIP_TIMELINE", "Home/End: the day's first and last footage \u00B7 PgUp/PgDn: recordings \u00B7 Ctrl+\u2190/\u2192: alarms \u00B7 I/O: marks") \
     /* About dialog */                                                                          \
     X(AboutTitle, "FORM_ABOUT", "WINDOW_TITLE", "About")                                        \
     X(AboutCancel, "FORM_ABOUT", "BTN_CANCEL", "Cancel")                                        \

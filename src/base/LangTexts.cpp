@@ -5,6 +5,7 @@
 #include "XmlReader.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 
 #include <cstring>
@@ -42,7 +43,18 @@ std::string TextStreamBytes(const QByteArray& raw)
 
 } // namespace
 
-void LoadLanguageFile() { LoadLanguageFile(Settings().LangFile); }
+void LoadLanguageFile() { LoadLanguageFile(LanguageFilePath(Settings().LangFile)); }
+
+QString LanguageFilePath(const QString& stored)
+{
+    if (stored.isEmpty())
+        return stored;
+    const QString normal = QDir::fromNativeSeparators(stored);
+    const QString name = normal.mid(normal.lastIndexOf(QLatin1Char('/')) + 1);
+    if (normal.contains(QLatin1Char('/')) && QFileInfo::exists(normal))
+        return normal;
+    return GetDataDir() + QStringLiteral("Language/") + name;
+}
 
 bool LoadLanguageFile(const QString& path)
 {

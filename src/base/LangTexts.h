@@ -35,6 +35,11 @@ QLocale LanguageLocale();
 // calendars, the file picker's dates). Call after LoadLanguageFile(), before any window.
 void ApplyLanguageLocale();
 
+// The file a LangFile setting names: a bare file name ("rus.lng", as the settings store it) is
+// looked for in the program's Language folder; a full path (stored by older versions) is taken
+// as it is while it exists, else its file name is looked for there too.
+QString LanguageFilePath(const QString& stored);
+
 // The file-name part of LangFile without its last extension ("eng" for .../Language/eng.lng);
 // a name without "." or with only a leading one is returned whole.
 QString GetLangFileTitle();

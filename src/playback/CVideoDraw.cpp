@@ -86,9 +86,9 @@ bool CVideoDraw::HasPicture() const
     return m_channel && m_channel->HasPicture();
 }
 
-bool CVideoDraw::SaveSnapshot(const std::string& path)
+bool CVideoDraw::SaveSnapshot(const std::string& path, uint64_t* stamp)
 {
-    return m_channel && m_channel->SaveSnapshot(path);
+    return m_channel && m_channel->SaveSnapshot(path, stamp);
 }
 
 // ---- renderer -----------------------------------------------------------------------------

@@ -38,7 +38,8 @@ public:
 
     // Writes the last picture to `path` in the format its name asks for (.bmp, .png, .jpg;
     // BMP for any other name). False when no picture was decoded yet or the file cannot be written.
-    bool SaveSnapshot(const std::string& path);
+    // `stamp`, when given, gets that picture's own time stamp.
+    bool SaveSnapshot(const std::string& path, uint64_t* stamp = nullptr);
     // A picture of this pane's channel was decoded since it opened (a snapshot has something to save).
     bool HasPicture() const;
 

@@ -298,6 +298,7 @@ bool CPlaybackChannel::DecodeAndShow(CxMemUnit* unit, bool show)
             CopyPlane(m_planeV.data(), pic.v, pic.width / 2, pic.height / 2, pic.strideUV);
             m_pictureWidth = pic.width;
             m_pictureHeight = pic.height;
+            m_pictureStamp = stamp;
             m_havePicture = true;
         }
         if (m_sink)
@@ -383,7 +384,7 @@ void CPlaybackChannel::DrawThreadMain()
 
 // ---- snapshot --------------------------------------------------------------------------------
 
-bool CPlaybackChannel::SaveSnapshot(const std::string& path)
+bool CPlaybackChannel::SaveSnapshot(const std::string& path, uint64_t* stamp)
 {
     std::vector<uint8_t> bytes;
     {
@@ -402,6 +403,8 @@ bool CPlaybackChannel::SaveSnapshot(const std::string& path)
         } catch (const std::bad_alloc&) {
             return false;
         }
+        if (stamp)
+            *stamp = m_pictureStamp;
     }
     if (bytes.empty())
         return false;

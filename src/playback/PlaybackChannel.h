@@ -81,7 +81,8 @@ public:
     bool HasPicture();
     // Writes the last picture to `path` in the format its name asks for (.bmp, .png, .jpg;
     // BMP for any other name). False when no picture was decoded yet or the file cannot be written.
-    bool SaveSnapshot(const std::string& path);
+    // `stamp`, when given, gets that picture's own time stamp (taken with the picture).
+    bool SaveSnapshot(const std::string& path, uint64_t* stamp = nullptr);
     // Pictures handed to the sink since decoding started.
     uint64_t PicturesShown() const { return m_shown.load(); }
 
@@ -129,6 +130,7 @@ private:
     int m_pictureWidth = 0;
     int m_pictureHeight = 0;
     bool m_havePicture = false;
+    uint64_t m_pictureStamp = 0;   // the time stamp of the picture in the plane copies
     CxMutex m_planeLock;     // the plane copies; taken after m_drawLock
     std::atomic<uint64_t> m_shown{0};
 };

@@ -5,6 +5,8 @@
 #include "LangTexts.h"
 #include "ui_dlgoption.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 
 #include <algorithm>
@@ -36,8 +38,10 @@ CDlgOption::CDlgOption(QWidget* parent, const QString& languageFolder, const Ass
     m_assocAtStart = IsAssoc264Registered(m_places);
     m_assoc264 = s.Assoc264 != 0 || m_assocAtStart;
 
-    m_languages = ListLanguageFiles(languageFolder.isEmpty() ? GetDataDir() + QStringLiteral("Language/")
-                                                             : languageFolder);
+    const QString ownFolder = GetDataDir() + QStringLiteral("Language/");
+    m_ownLanguageFolder =
+        languageFolder.isEmpty() || QDir(languageFolder).canonicalPath() == QDir(ownFolder).canonicalPath();
+    m_languages = ListLanguageFiles(languageFolder.isEmpty() ? ownFolder : languageFolder);
     for (const auto& item : m_languages)
         m_ui->id_1019->addItem(item.name);
     m_langIndex = PickLanguage(m_languages, GetLangFileTitle());
@@ -139,8 +143,12 @@ void CDlgOption::accept()
     s.ShowMap = m_showMap ? 1 : 0;
     s.Audio.store(m_audio ? 1 : 0);
     s.HardDraw = m_hardDraw;
-    if (m_langIndex >= 0 && m_langIndex < int(m_languages.size()))
-        s.LangFile = m_languages[size_t(m_langIndex)].path;
+    // A file of the program's own Language folder is stored by its name, so the setting still
+    // holds when the program is installed or built elsewhere.
+    if (m_langIndex >= 0 && m_langIndex < int(m_languages.size())) {
+        const QString& path = m_languages[size_t(m_langIndex)].path;
+        s.LangFile = m_ownLanguageFolder ? QFileInfo(path).fileName() : path;
+    }
     SaveSettings(s);
     done(1);
 }

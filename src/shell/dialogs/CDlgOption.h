@@ -56,4 +56,5 @@ private:
     bool m_assocAtStart = false;
     int m_storedMapName = 0;   // MapName as the settings held it
     int m_shownMapName = 0;    // what the list showed at the start
+    bool m_ownLanguageFolder = true;   // the languages listed are the program's own
 };

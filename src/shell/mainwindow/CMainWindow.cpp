@@ -2,10 +2,12 @@
 
 #include "AppSettings.h"
 #include "CMapView.h"
+#include "CTimelineStrip.h"
 #include "CVListViewEx.h"
 #include "CVideoGroup.h"
 #include "CVideoPort.h"
 #include "DlgWait.h"
+#include "GpsTrack.h"
 #include "LangTexts.h"
 #include "MainDialogs.h"
 #include "MainWindowMedia.h"
@@ -233,10 +235,62 @@ void CMainWindow::ApplyLanguageTexts()
     m_fixAdapter->setHeaderData(2, Qt::Horizontal, GetLangText(Lang::MainTitleState));
     text_sound->setText(GetLangText(Lang::MainSound));
     text_speed->setText(GetLangText(Lang::MainSpeed));
-    btn_stepback->setToolTip(GetLangText(Lang::MainStepBackTip));
-    btn_stepforward->setToolTip(GetLangText(Lang::MainStepForwardTip));
+    ApplyKeyTips();
     list_allfiles->SetEmptyText(GetLangText(Lang::MainEmptyHint));
     FitTexts();
+}
+
+void CMainWindow::ApplyKeyTips()
+{
+    const std::pair<QWidget*, const LangKey*> tips[] = {
+        {btn_play, &Lang::KeysPlayTip},       {btn_pause, &Lang::KeysPauseTip},
+        {btn_prev, &Lang::KeysPrevTip},       {btn_next, &Lang::KeysNextTip},
+        {btn_goback, &Lang::KeysSlowerTip},   {btn_forward, &Lang::KeysFasterTip},
+        {btn_normal, &Lang::KeysNormalTip},   {btn_fullscr, &Lang::KeysFullScreenTip},
+        {btn_stepback, &Lang::MainStepBackTip}, {btn_stepforward, &Lang::MainStepForwardTip},
+    };
+    for (const auto& [widget, text] : tips)
+        widget->setToolTip(GetLangText(*text));
+}
+
+void CMainWindow::RetranslateWindow()
+{
+    ApplyLanguageTexts();
+    ApplyTimelineTexts();
+    for (CVListExAdapter* a : {m_allAdapter.get(), m_alarmAdapter.get(), m_fixAdapter.get()})
+        a->NotifyChanged();
+    if (m_keysWindow) {
+        m_keysWindow->close();
+        ShowKeysWindow();
+    }
+    update();
+}
+
+void CMainWindow::ApplyChangedOptions(int mapBefore, const QString& languageBefore)
+{
+    const AppSettings& s = Settings();
+    if (s.MapName != mapBefore)
+        LoadMapPage();
+    m_mapPane->setVisible(!m_fullScreen && s.ShowMap != 0);
+    if (m_timeline)
+        m_timeline->SetSpeedLimit(s.SpeedLimit);
+    if (LanguageFilePath(s.LangFile) != languageBefore) {
+        LoadLanguageFile();
+        ApplyLanguageLocale();
+        RetranslateWindow();
+    }
+}
+
+void CMainWindow::ShowKeysWindow()
+{
+    if (m_keysWindow) {
+        m_keysWindow->raise();
+        m_keysWindow->activateWindow();
+        return;
+    }
+    m_keysWindow = MakeKeysWindow(this);
+    m_keysWindow->setAttribute(Qt::WA_DeleteOnClose);
+    m_keysWindow->show();
 }
 
 void CMainWindow::FitTexts()
@@ -377,8 +431,8 @@ bool CMainWindow::eventFilter(QObject* watched, QEvent* e)
         // The page would scroll or zoom with a playback key as well; the mouse still pans and zooms.
         return consumed || (inMap && KeyCommandFor(k->key(), (k->modifiers() & Qt::KeypadModifier) != 0).action != KeyAction::None);
     }
-    if (e->type() == QEvent::MouseButtonPress && w == slider_main)
-        JumpSliderToClick(static_cast<QMouseEvent*>(e));
+    if (e->type() == QEvent::MouseButtonPress && w == slider_main && JumpSliderToClick(static_cast<QMouseEvent*>(e)))
+        return true;
     if (e->type() == QEvent::MouseButtonDblClick && m_fullScreen && m_video &&
         (w == m_video || m_video->isAncestorOf(w))) {
         SetFullScreen(false);
@@ -449,6 +503,11 @@ void CMainWindow::OnGpsTimer()
     const GpsSnapshot gps = m_video->GetGpsSnapshot();
     if (gps.status == 0)
         return;
+    // Kept for snapshots of moments whose own fix the group no longer holds.
+    TrackPoint fix;
+    if (CDiskVideo* playing = m_video->openRecording(); playing && TrackPointOfSnapshot(gps, &fix))
+        if (const std::optional<int> offset = OffsetFromNearbyFix(playing->startTime + m_video->GetPosition(), fix))
+            m_fixOffset = {playing, *offset};
     if (!m_mapCentred) {
         m_map->CenterMap();
         m_mapCentred = true;
@@ -462,10 +521,10 @@ void CMainWindow::closeEvent(QCloseEvent* e)
     e->accept();
 }
 
-void CMainWindow::JumpSliderToClick(QMouseEvent* e)
+bool CMainWindow::JumpSliderToClick(QMouseEvent* e)
 {
     if (e->button() != Qt::LeftButton || !slider_main->isEnabled())
-        return;
+        return false;
     QStyleOptionSlider opt;
     opt.initFrom(slider_main);
     opt.orientation = slider_main->orientation();
@@ -474,16 +533,25 @@ void CMainWindow::JumpSliderToClick(QMouseEvent* e)
     opt.sliderPosition = opt.sliderValue = slider_main->value();
     opt.subControls = QStyle::SC_All;
     QStyle* style = slider_main->style();
-    const QRect handle = style->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, slider_main);
+    QRect handle = style->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, slider_main);
     const QPoint at = e->position().toPoint();
     if (handle.contains(at))
-        return;
+        return false;
     const QRect groove = style->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, slider_main);
     const int span = groove.width() - handle.width();
     const int x = at.x() - groove.x() - handle.width() / 2;
-    // The thumb moves under the pointer; the press then takes hold of it, so the click is a
-    // short drag that seeks on release (and may go on as a drag).
     slider_main->setValue(QStyle::sliderValueFromPosition(opt.minimum, opt.maximum, x, std::max(span, 1)));
+    // The thumb now stands on the whole second nearest the pointer, which need not be under
+    // it: the press goes to the thumb where it now is, so the slider always takes hold of it and
+    // the click is a short drag that seeks on release (and may go on as a drag). Pressed on the
+    // track itself, the slider would page towards the pointer or do nothing.
+    opt.sliderPosition = opt.sliderValue = slider_main->value();
+    handle = style->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, slider_main);
+    QMouseEvent onHandle(QEvent::MouseButtonPress, QPointF(handle.center()),
+                         QPointF(slider_main->mapTo(slider_main->window(), handle.center())),
+                         slider_main->mapToGlobal(QPointF(handle.center())), e->button(), e->buttons(), e->modifiers());
+    QCoreApplication::sendEvent(slider_main, &onHandle);
+    return true;
 }
 
 // ---- menus ------------------------------------------------------------------------------------
@@ -514,6 +582,7 @@ void CMainWindow::ShowOptionMenu()
     menu->addSeparator();
     add(kCmdOption, GetLangText(Lang::MainMenuOption));
     menu->addSeparator();
+    add(kCmdKeys, GetLangText(Lang::KeysTitle));
     add(kCmdAbout, GetLangText(Lang::MainMenuAbout));
     // Right-aligned under the button.
     const QPoint corner = PopupPoint(btn_menu, true);
@@ -553,10 +622,14 @@ void CMainWindow::OnCommand(int id)
     switch (id) {
     case kCmdOption: {
         const int mapBefore = m_map->MapKind();
-        if (RunOptionDialog(this, m_map->ConversionKind()) && Settings().MapName != mapBefore)
-            LoadMapPage();
+        const QString languageBefore = LanguageFilePath(Settings().LangFile);
+        if (RunOptionDialog(this, m_map->ConversionKind()))
+            ApplyChangedOptions(mapBefore, languageBefore);
         return;
     }
+    case kCmdKeys:
+        ShowKeysWindow();
+        return;
     case kCmdConvert: {
         // The timeline's in/out marks, when set, are the range to export.
         int start = 0, end = 0;

@@ -24,6 +24,7 @@
 #include <QWidget>
 
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -41,12 +42,14 @@ class CVideoGroup;
 class CVideoPort;
 class CVListViewEx;
 class QLabel;
+class QDialog;
 class QMenu;
 class QKeyEvent;
 class QMouseEvent;
 class QSlider;
 class QSplitter;
 class QTabWidget;
+struct GpsSnapshot;
 struct SearchParams;
 namespace Ui { class CMainWindow; }
 
@@ -63,6 +66,7 @@ constexpr unsigned WM_TIMELINE_GPS = 0x1703;
 constexpr int kCmdConvert = 40043;
 constexpr int kCmdOption = 40038;
 constexpr int kCmdAbout = 40040;
+constexpr int kCmdKeys = 40044;
 constexpr int kCmdListExport = 1001;
 constexpr int kCmdListExportGps = 1002;
 
@@ -143,6 +147,9 @@ public:
     void SetMenusDetached(bool on) { m_menusDetached = on; }
     // Capture: the save dialog is replaced by this path when set (tests).
     void SetCapturePathForTest(const QString& path) { m_capturePathForTest = path; }
+    // Capture: the save dialog is replaced by this call, given the suggested name (tests; the
+    // call may let the event loop run as a dialog would).
+    void SetCaptureChooserForTest(std::function<QString(const QString&)> choose) { m_captureChooserForTest = std::move(choose); }
     // The media-player interface on the session bus; null when there is no bus.
     CMprisService* MediaService() const { return m_mpris; }
 
@@ -153,11 +160,18 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
-    // What a capture of the pane shows: its picture's time, camera and vehicle, and the group's
-    // last fix when that is the fix of the picture's second.
-    PictureFacts CaptureFacts(const CVideoPort& port);
+    // What a capture of the pane shows: the time of its picture (`stamp`, the picture's own),
+    // camera and vehicle, and the fix `gps` when that is the fix of the picture's second.
+    PictureFacts CaptureFacts(const CVideoPort& port, uint64_t stamp, const GpsSnapshot& gps);
     void FindControls();
     void ApplyLanguageTexts();
+    // The buttons' tooltips, each naming its key.
+    void ApplyKeyTips();
+    // Every text of the window again, in the language loaded now.
+    void RetranslateWindow();
+    // What the Option dialog changed takes effect at once.
+    void ApplyChangedOptions(int mapBefore, const QString& languageBefore);
+    void ShowKeysWindow();
     // Widens the list columns and the speed panel that the language's texts need.
     void FitTexts();
     void LoadMapPage();
@@ -172,8 +186,9 @@ private:
     // The slider, the time label and the timeline cursor at the picture the master pane shows.
     void ShowPosition();
     void OnSliderMoved(int position);
-    // A press on the slider's track moves the thumb there (it is then held as in a drag).
-    void JumpSliderToClick(QMouseEvent* e);
+    // A press on the slider's track moves the thumb there and takes hold of it as in a drag
+    // (the seek follows on release); true when the press was handled so.
+    bool JumpSliderToClick(QMouseEvent* e);
     void StartPositionTimer();
     void KillPositionTimer();
     void OnGpsTimer();
@@ -205,6 +220,7 @@ private:
 
     // The timeline.
     void CreateTimeline();
+    void ApplyTimelineTexts();
     // A new current day: drawn at once, its speed graph and route read in the background.
     void ShowDayOnTimeline();
     // Lengths, alarms or repairs changed.
@@ -271,6 +287,7 @@ private:
     bool m_dayGpsStarted = false;
     std::set<const CDiskVideo*> m_dayGpsSkipped;   // left out of the last read (waiting for repair)
     std::set<const CDiskVideo*> m_repaired;   // repaired in this run (marked on the timeline)
+    std::pair<int, double> m_alarmJumped{-1, 0};   // the alarm Ctrl+arrow last went to: index, start
 
     CVListViewEx* currentList = nullptr;
     std::unique_ptr<CVListExAdapter> m_allAdapter, m_alarmAdapter, m_fixAdapter;
@@ -312,8 +329,12 @@ private:
 
     QPointer<CDlgWait> m_searchDialog;
     QPointer<QMenu> m_lastMenu;
+    QPointer<QDialog> m_keysWindow;
     bool m_menusDetached = false;
     QString m_capturePathForTest;
+    std::function<QString(const QString&)> m_captureChooserForTest;
+    // The recorder's UTC offset (minutes) as the last fix of the playing recording showed it.
+    std::pair<const CDiskVideo*, int> m_fixOffset{nullptr, 0};
 
     std::unique_ptr<CMainWindowMedia> m_media;
     CMprisService* m_mpris = nullptr;

@@ -378,5 +378,7 @@ QString CTimelineStrip::TipAt(const QPoint& at) const
     } else {
         lines << GetLangText(Lang::TimelineNoRecording);
     }
+    // The keys that move along the day, where a user looks for them.
+    lines << GetLangText(Lang::KeysTimelineTip);
     return lines.join(QLatin1Char('\n'));
 }

@@ -32,6 +32,7 @@ public:
     bool HasSpeedGraph() const { return !m_gps.speed.empty(); }
     // km/h above which the graph is shaded; 0 = off.
     void SetSpeedLimit(double kmh);
+    double SpeedLimit() const { return m_limit; }
     // The playing position (seconds after midnight), or none.
     void SetCursor(std::optional<double> t);
     std::optional<double> Cursor() const { return m_cursor; }

@@ -7,12 +7,17 @@
 #include "DiskVideo.h"
 #include "GpsTrack.h"
 #include "LangTexts.h"
+#include "MainWindowRules.h"
 #include "TrackFormats.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSaveFile>
 
 namespace {
@@ -90,4 +95,35 @@ void RunGpsExportDialog(QWidget* parent, CDayVideo* day, const CDiskVideo* recor
     const QString error = SaveGpsTrack(*day, *recording, path);
     if (!error.isEmpty())
         QMessageBox::warning(parent, "Vidorra", error);
+}
+
+QDialog* MakeKeysWindow(QWidget* parent)
+{
+    auto* dialog = new QDialog(parent);
+    dialog->setObjectName(QStringLiteral("keyswindow"));
+    dialog->setWindowTitle(GetLangText(Lang::KeysTitle));
+    dialog->setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    auto* grid = new QGridLayout(dialog);
+    grid->setHorizontalSpacing(16);
+    auto header = [&](const LangKey& text, int column) {
+        auto* label = new QLabel(GetLangText(text), dialog);
+        QFont bold = label->font();
+        bold.setBold(true);
+        label->setFont(bold);
+        grid->addWidget(label, 0, column);
+    };
+    header(Lang::KeysHeaderKey, 0);
+    header(Lang::KeysHeaderAction, 1);
+    int row = 1;
+    for (const KeyHelpRow& k : KeyHelpRows()) {
+        const QString keys = k.keysText ? GetLangText(*k.keysText) : QString::fromUtf8(k.keys);
+        grid->addWidget(new QLabel(keys, dialog), row, 0);
+        grid->addWidget(new QLabel(GetLangText(*k.action), dialog), row, 1);
+        ++row;
+    }
+    auto* close = new QPushButton(GetLangText(Lang::ConvertClose), dialog);
+    close->setObjectName(QStringLiteral("keys_close"));
+    QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
+    grid->addWidget(close, row, 1, Qt::AlignRight);
+    return dialog;
 }

@@ -1,8 +1,9 @@
-// The dialogs the main window's menus open (Convert, GPS track, Option, About).
+// The dialogs the main window's menus open (Convert, GPS track, Option, Keys, About).
 #pragma once
 
 class CDayVideo;
 class CDiskVideo;
+class QDialog;
 class QString;
 class QWidget;
 
@@ -20,3 +21,5 @@ QString SaveGpsTrack(const CDayVideo& day, const CDiskVideo& recording, const QS
 // whose page the map pane really draws.
 bool RunOptionDialog(QWidget* parent, int shownMapKind);
 void RunAboutDialog(QWidget* parent);
+// The window listing every key of the main window (not shown; the caller shows it).
+QDialog* MakeKeysWindow(QWidget* parent);

@@ -27,11 +27,14 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMessageBox>
+#include <QSaveFile>
 #include <QSlider>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTemporaryFile>
 
 #include <ctime>
+#include <optional>
 
 namespace {
 constexpr int kPositionPeriodMs = 100;   // the position display follows the picture
@@ -304,7 +307,7 @@ void CMainWindow::OnStepFrame(int direction)
 void CMainWindow::ShowSpeed()
 {
     const SpeedLabel label = SpeedLabelFor(ShownSpeed());
-    btn_normal->SetTextColor(QStringLiteral("#%1").arg(label.rgb, 6, 16, QLatin1Char('0')));
+    btn_normal->SetTextColor(QStringLiteral("#%1").arg(SpeedTextRgb(ShownSpeed()), 6, 16, QLatin1Char('0')));
     btn_normal->setText(QString::fromStdString(label.text));
 }
 
@@ -318,19 +321,34 @@ void CMainWindow::OnCapture()
         QMessageBox::information(this, QStringLiteral("Vidorra"), GetLangText(Lang::MainCaptureNoPicture));
         return;
     }
-    const QString temp = QDir(QDir::tempPath()).filePath(QStringLiteral("capture.bmp"));
-    if (!port || !port->draw || !port->draw->SaveSnapshot(temp.toStdString())) {
-        QFile::remove(temp);
+    // The moment of the click: the picture, its own time stamp and the fix the group holds are
+    // taken together now, before any dialog lets playback move on.
+    const GpsSnapshot gps = m_video->GetGpsSnapshot();
+    QByteArray bmp;
+    uint64_t stamp = 0;
+    {
+        // A private file of our own (made exclusively, readable by us alone): a fixed name in the
+        // shared temporary folder could be a link another user planted.
+        QTemporaryFile temp(QDir(QDir::tempPath()).filePath(QStringLiteral("vidorra-capture-XXXXXX.bmp")));
+        if (port && port->draw && temp.open()) {
+            temp.close();
+            if (port->draw->SaveSnapshot(QFile::encodeName(temp.fileName()).toStdString(), &stamp) && temp.open())
+                bmp = temp.readAll();
+        }
+    }
+    const QImage picture = QImage::fromData(bmp, "BMP");
+    if (picture.isNull()) {
         QMessageBox::critical(this, QStringLiteral("Vidorra"), GetLangText(Lang::MainCaptureFail));
         return;
     }
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    const QString proposed = QString::fromStdString(CaptureName(local)) + QStringLiteral(".jpg");
+    const PictureFacts facts = CaptureFacts(*port, stamp, gps);
+    const QString proposed =
+        QString::fromStdString(SnapshotName(facts.hasTime, facts.localSecond, facts.channel)) + QStringLiteral(".jpg");
 
     QString path = m_capturePathForTest;
-    if (path.isEmpty()) {
+    if (m_captureChooserForTest) {
+        path = m_captureChooserForTest(proposed);
+    } else if (path.isEmpty()) {
         QFileDialog dialog(this);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(QStringLiteral("jpg"));
@@ -343,20 +361,16 @@ void CMainWindow::OnCapture()
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
             path = dialog.selectedFiles().first();
     }
-    if (path.isEmpty()) {
-        QFile::remove(temp);
+    if (path.isEmpty())
         return;
-    }
     // The picture of the moment of the capture, written in the format its new name says.
     bool saved = false;
-    if (ImageKindForPath(path.toStdString()) == ImageKind::Bmp || ImageKindForPath(path.toStdString()) == ImageKind::Unknown) {
-        QFile::remove(path);
-        saved = QFile::rename(temp, path) || (QFile::copy(temp, path) && QFile::remove(temp));
+    const ImageKind kind = ImageKindForPath(path.toStdString());
+    if (kind == ImageKind::Bmp || kind == ImageKind::Unknown) {
+        QSaveFile out(path);
+        saved = out.open(QIODevice::WriteOnly) && out.write(bmp) == bmp.size() && out.commit();
     } else {
-        const QImage picture(temp, "BMP");
-        const char* format = ImageKindForPath(path.toStdString()) == ImageKind::Png ? "PNG" : "JPG";
-        saved = !picture.isNull() && picture.save(path, format, 90);
-        QFile::remove(temp);
+        saved = picture.save(path, kind == ImageKind::Png ? "PNG" : "JPG", 90);
     }
     if (!saved) {
         QMessageBox::critical(this, QStringLiteral("Vidorra"), GetLangText(Lang::MainCaptureFail));
@@ -364,22 +378,31 @@ void CMainWindow::OnCapture()
     }
     // JPEG and PNG pictures say when, where and by which camera they were taken.
     std::string why;
-    if (!TagPictureFile(QFile::encodeName(path).toStdString(), CaptureFacts(*port), &why))
+    if (!TagPictureFile(QFile::encodeName(path).toStdString(), facts, &why))
         QMessageBox::critical(this, QStringLiteral("Vidorra"), GetLangText(Lang::MainCaptureFail));
 }
 
-PictureFacts CMainWindow::CaptureFacts(const CVideoPort& port)
+PictureFacts CMainWindow::CaptureFacts(const CVideoPort& port, uint64_t stamp, const GpsSnapshot& gps)
 {
     const CxFileReader* reader = port.Channel().Reader();
-    const uint64_t shown = port.LastTimestamp();
-    int64_t local = port.Channel().entry ? port.Channel().entry->startTime : 0;
-    if (reader && shown > reader->startTime)
-        local += int64_t((shown - reader->startTime) / 1000);
+    const CDiskVideo* recording = port.Channel().entry;
+    int64_t local = recording ? recording->startTime : 0;
+    if (reader && stamp > reader->startTime)
+        local += int64_t((stamp - reader->startTime) / 1000);
     TrackPoint fix;
-    const bool ofSecond = TrackPointOfSnapshot(m_video->GetGpsSnapshot(), &fix) && FixOfSecond(local, fix);
+    const bool haveFix = TrackPointOfSnapshot(gps, &fix);
+    const bool ofSecond = haveFix && FixOfSecond(local, fix);
     PictureFacts facts = MakePictureFacts(local, ofSecond ? &fix : nullptr,
-                                          port.Channel().entry ? port.Channel().entry->vehicleName : std::string(), port.channel + 1);
-    facts.hasTime = port.Channel().entry && port.Channel().entry->startTime != 0;
+                                          recording ? recording->vehicleName : std::string(), port.channel + 1);
+    facts.hasTime = recording && recording->startTime != 0;
+    // The offset is the recorder's, the same for every picture of the recording: from a fix
+    // near the picture, else from the last fix seen while it played, else the local zone's.
+    if (!ofSecond) {
+        if (const std::optional<int> near = haveFix ? OffsetFromNearbyFix(local, fix) : std::nullopt)
+            facts.offsetMinutes = *near;
+        else if (recording && m_fixOffset.first == recording)
+            facts.offsetMinutes = m_fixOffset.second;
+    }
     return facts;
 }
 

@@ -1,11 +1,15 @@
 #include "MainWindowRules.h"
 
 #include "DiskVideo.h"
+#include "GpsTrack.h"
 #include "LocalTime.h"
+#include "PictureFacts.h"
+#include "PlaybackMaths.h"
 
 #include <Qt>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -78,6 +82,37 @@ std::string CaptureName(const std::tm& local)
     return Format("%d_%02d_%02d_%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_sec);
 }
 
+std::string SnapshotName(bool hasTime, int64_t localSecond, int channel)
+{
+    if (!hasTime)
+        return Format("snapshot_CH%d", channel);
+    const LocalFields f = StandardFieldsOf(localSecond);
+    return Format("%04d%02d%02d_%02d%02d%02d_CH%d", f.year, f.month, f.day, f.hour, f.minute, f.second, channel);
+}
+
+std::optional<int> OffsetFromNearbyFix(int64_t localSecond, const TrackPoint& fix)
+{
+    // Half the quarter hour the offset is rounded to: nearer than that the rounding is exact.
+    constexpr int64_t kNearSeconds = 7 * 60;
+    if (!fix.hasTime)
+        return std::nullopt;
+    const LocalFields w = StandardFieldsOf(localSecond);
+    const int64_t wall = DaysFromCivil(w.year, w.month, w.day) * 86400 + w.hour * 3600 + w.minute * 60 + w.second;
+    const int64_t utc =
+        DaysFromCivil(fix.year, fix.month, fix.day) * 86400 + fix.hour * 3600 + fix.minute * 60 + fix.second;
+    const int offset = UtcOffsetMinutes(localSecond, &fix);
+    if (std::llabs(wall - utc - int64_t(offset) * 60) > kNearSeconds)
+        return std::nullopt;
+    return offset;
+}
+
+uint32_t SpeedTextRgb(int speed)
+{
+    const uint32_t rgb = SpeedLabelFor(speed).rgb;
+    // A light red: 4.8:1 on the button's normal and pressed browns.
+    return rgb == 0xFF0000 ? 0xFF9999 : rgb;
+}
+
 std::string ClockOfDayText(int64_t instant)
 {
     const LocalFields f = StandardFieldsOf(instant);
@@ -146,4 +181,23 @@ KeyCommand KeyCommandFor(int qtKey, bool /*keypad*/)
     default:
         return {};
     }
+}
+
+const std::vector<KeyHelpRow>& KeyHelpRows()
+{
+    static const std::vector<KeyHelpRow> rows = {
+        {"Space", &Lang::KeysSpace, &Lang::KeysPlayPause},
+        {"+ / \u2212", nullptr, &Lang::KeysSpeed},
+        {"=", nullptr, &Lang::KeysNormal},
+        {". / ,", nullptr, &Lang::KeysStep},
+        {"\u2191 / \u2193", nullptr, &Lang::KeysRows},
+        {"1 \u2026 4, 5", nullptr, &Lang::KeysPanes},
+        {"Home", nullptr, &Lang::KeysDayStart},
+        {"End", nullptr, &Lang::KeysDayEnd},
+        {"PgUp / PgDn", nullptr, &Lang::KeysRecordings},
+        {"Ctrl+\u2190 / Ctrl+\u2192", nullptr, &Lang::KeysAlarms},
+        {"I / O", nullptr, &Lang::KeysMarks},
+        {"Esc", nullptr, &Lang::KeysFullScreen},
+    };
+    return rows;
 }

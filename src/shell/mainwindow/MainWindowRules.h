@@ -2,13 +2,17 @@
 // name, the list row texts, the day menu ids and the key table.
 #pragma once
 
+#include "LangKeys.h"
+
 #include <cstdint>
 #include <ctime>
 #include <optional>
 #include <string>
+#include <vector>
 
 class CDiskVideo;
 struct AlarmEntry;
+struct TrackPoint;
 
 // "%s (VER: %s)".
 std::string VersionTitle(const std::string& title, const std::string& version);
@@ -27,6 +31,20 @@ std::string CurrentMemoryText();
 
 // "%d_%02d_%02d_%02d" of year, month, day and the second of the minute.
 std::string CaptureName(const std::tm& local);
+
+// The suggested name of a snapshot: the picture's recording date and time and its camera,
+// "20240307_102003_CH1" (channel from 1); "snapshot_CH1" when the picture's time is unknown.
+std::string SnapshotName(bool hasTime, int64_t localSecond, int channel);
+
+// The recorder's offset from UTC (minutes) read from a fix taken near the picture's second
+// (within a few minutes: the fix the group holds may be a few seconds off the picture, above
+// all after a paused seek); nothing when the fix carries no time or is further off.
+std::optional<int> OffsetFromNearbyFix(int64_t localSecond, const TrackPoint& fix);
+
+// The colour the speed button writes its number in: the ladder's colour (white normal, green
+// forwards, red backwards) in a shade that reads at 4.5:1 or better on the button's brown
+// (the pure red reads 2.5:1).
+uint32_t SpeedTextRgb(int speed);
 
 // "%d:%02d:%02d" of the local standard time of an instant (time_elapse).
 std::string ClockOfDayText(int64_t instant);
@@ -62,3 +80,13 @@ struct KeyCommand {
 // `qtKey` is a Qt::Key; `keypad` tells the numeric pad's keys from the others, which act alike: + and - work on
 // both (laptops have no numeric pad); = is normal speed, . and , a frame on and back.
 KeyCommand KeyCommandFor(int qtKey, bool keypad);
+
+// Every key of the main window as the Keys window (and the README) lists them: the keys as
+// printed on a keyboard, or `keysText` where a key has a name that is translated (Space), and
+// what they do.
+struct KeyHelpRow {
+    const char* keys;
+    const LangKey* keysText;   // null: `keys` is shown as it is
+    const LangKey* action;
+};
+const std::vector<KeyHelpRow>& KeyHelpRows();

@@ -54,23 +54,20 @@ void CMainWindow::CreateTimeline()
     row->setSpacing(4);
     auto* buttons = new QVBoxLayout;
     buttons->setSpacing(2);
-    auto button = [&](const QString& name, const LangKey& text, const LangKey& tip) {
+    auto button = [&](const QString& name) {
         auto* b = new CImageButton(m_timelineBar);
         b->setObjectName(name);
         b->SetSkin(QStringLiteral("_skin.btn.normal"));
-        b->setText(GetLangText(text));
-        if (&tip != &text)
-            b->setToolTip(GetLangText(tip));
         b->setFocusPolicy(Qt::NoFocus);
-        b->setMinimumWidth(std::max(kBarButtonWidth, b->fontMetrics().horizontalAdvance(b->text()) + 16));
         b->setFixedHeight(24);
         return b;
     };
     auto* marks = new QHBoxLayout;
     marks->setSpacing(2);
-    btn_markin = button(QStringLiteral("btn_markin"), Lang::TimelineMarkIn, Lang::TimelineMarkInTip);
-    btn_markout = button(QStringLiteral("btn_markout"), Lang::TimelineMarkOut, Lang::TimelineMarkOutTip);
-    btn_exportrange = button(QStringLiteral("btn_exportrange"), Lang::TimelineExportRange, Lang::TimelineExportRange);
+    btn_markin = button(QStringLiteral("btn_markin"));
+    btn_markout = button(QStringLiteral("btn_markout"));
+    btn_exportrange = button(QStringLiteral("btn_exportrange"));
+    ApplyTimelineTexts();
     marks->addWidget(btn_markin);
     marks->addWidget(btn_markout);
     buttons->addLayout(marks);
@@ -104,6 +101,21 @@ SpanState CMainWindow::SpanStateOf(const CDiskVideo* r) const
     if (m_fixAdapter && m_fixAdapter->HasRecording(r))
         return SpanState::Damaged;
     return m_repaired.count(r) ? SpanState::Repaired : SpanState::Normal;
+}
+
+void CMainWindow::ApplyTimelineTexts()
+{
+    auto texts = [](CImageButton* b, const LangKey& text, const LangKey* tip) {
+        b->setText(GetLangText(text));
+        if (tip)
+            b->setToolTip(GetLangText(*tip));
+        b->setMinimumWidth(std::max(kBarButtonWidth, b->fontMetrics().horizontalAdvance(b->text()) + 16));
+    };
+    texts(btn_markin, Lang::TimelineMarkIn, &Lang::TimelineMarkInTip);
+    texts(btn_markout, Lang::TimelineMarkOut, &Lang::TimelineMarkOutTip);
+    texts(btn_exportrange, Lang::TimelineExportRange, nullptr);
+    if (m_timeline)
+        m_timeline->update();
 }
 
 void CMainWindow::ShowDayOnTimeline()
@@ -259,6 +271,19 @@ bool CMainWindow::OnTimelineKey(const QKeyEvent* k)
             return;
         const TimelineAlarm& a = day.Alarms()[size_t(alarm)];
         playSpan(a.span, int(std::floor(a.start - spans[size_t(a.span)].start)));
+        m_alarmJumped = {alarm, a.start};
+    };
+    // The alarm the last Ctrl+arrow went to, while its stretch plays on (until just before the
+    // next alarm): the next press steps from it, however long it has played. Without it a second
+    // press could land on the same alarm again once its start was a moment behind.
+    auto jumpedAlarm = [&]() -> int {
+        const std::vector<TimelineAlarm>& alarms = day.Alarms();
+        const int k = m_alarmJumped.first;
+        if (k < 0 || size_t(k) >= alarms.size() || alarms[size_t(k)].start != m_alarmJumped.second)
+            return -1;
+        const double start = alarms[size_t(k)].start;
+        const double next = size_t(k) + 1 < alarms.size() ? alarms[size_t(k) + 1].start : INFINITY;
+        return now >= start - 1 && (now < start + 1 || now < next - 0.5) ? k : -1;
     };
     switch (action) {
     case TimelineKey::None:
@@ -279,12 +304,17 @@ bool CMainWindow::OnTimelineKey(const QKeyEvent* k)
         playSpan(current < 0 ? day.TargetAt(now).span : day.NextSpan(current), 0);
         break;
     }
-    case TimelineKey::PrevAlarm:
-        playAlarm(day.PrevAlarm(now));
+    case TimelineKey::PrevAlarm: {
+        const int from = jumpedAlarm();
+        playAlarm(from >= 0 ? from - 1 : day.PrevAlarm(now));
         break;
-    case TimelineKey::NextAlarm:
-        playAlarm(day.NextAlarm(now));
+    }
+    case TimelineKey::NextAlarm: {
+        const int from = jumpedAlarm();
+        const int count = int(day.Alarms().size());
+        playAlarm(from >= 0 ? (from + 1 < count ? from + 1 : -1) : day.NextAlarm(now));
         break;
+    }
     case TimelineKey::MarkIn:
         SetMark(true);
         break;

@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <set>
+#include <string>
 #include <ctime>
 
 namespace {
@@ -163,4 +166,58 @@ TEST(Skins, StripCellsAndTheSkinTable)
     EXPECT_EQ(FindSkin("_skin.btn.play").states, 4);
     EXPECT_EQ(FindSkin("_skin.sysbtn.close").states, 3);
     EXPECT_EQ(FindSkin("nothing").states, 0);
+}
+
+TEST(MainWindowRules, TheReadmeKeyTableListsEveryKey)
+{
+    // The first column of the README's key table.
+    std::ifstream readme(VIDORRA_README);
+    ASSERT_TRUE(readme) << VIDORRA_README;
+    std::vector<std::string> cells;
+    bool inTable = false;
+    for (std::string line; std::getline(readme, line);) {
+        if (line.rfind("| key | does |", 0) == 0) {
+            inTable = true;
+            continue;
+        }
+        if (!inTable)
+            continue;
+        if (line.rfind("|", 0) != 0)
+            break;
+        const size_t end = line.find(" | ", 2);
+        if (end != std::string::npos)
+            cells.push_back(line.substr(2, end - 2));
+    }
+    ASSERT_FALSE(cells.empty());
+    for (const KeyHelpRow& row : KeyHelpRows()) {
+        bool listed = false;
+        for (const std::string& cell : cells)
+            listed = listed || cell.rfind(row.keys, 0) == 0;
+        EXPECT_TRUE(listed) << "the README's key table lacks " << row.keys;
+    }
+}
+
+TEST(MainWindowRules, SnapshotNamesArePictureTimeAndCamera)
+{
+    std::tm t{};
+    t.tm_year = 124;
+    t.tm_mon = 2;
+    t.tm_mday = 7;
+    t.tm_hour = 10;
+    t.tm_min = 20;
+    t.tm_sec = 3;
+    t.tm_isdst = 0;
+    // The instant whose local standard time is that (as recording names are read).
+    const int64_t instant = int64_t(std::mktime(&t));
+    EXPECT_EQ(SnapshotName(true, instant, 1), "20240307_102003_CH1");
+    EXPECT_EQ(SnapshotName(true, instant, 8), "20240307_102003_CH8");
+    EXPECT_EQ(SnapshotName(false, 0, 2), "snapshot_CH2");
+}
+
+TEST(MainWindowRules, TheSpeedNumberKeepsItsColourInALegibleShade)
+{
+    EXPECT_EQ(SpeedTextRgb(0), 0xFFFFFFu);
+    EXPECT_EQ(SpeedTextRgb(8), 0x00FF00u);
+    EXPECT_EQ(SpeedTextRgb(-2), 0xFF9999u);
+    EXPECT_EQ(SpeedTextRgb(-32), 0xFF9999u);
 }

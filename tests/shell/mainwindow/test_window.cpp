@@ -1,6 +1,9 @@
 // The main window under a real X server (xvfb-run): import, the day menu, lists, playback
 // controls and keys, auto-advance, the repair list, capture, and closing in every state.
+#include "AppSettings.h"
+#include "CDlgOption.h"
 #include "CMainWindow.h"
+#include "CTimelineStrip.h"
 #include "CMapView.h"
 #include "CommandRun.h"
 #include "CVListViewEx.h"
@@ -8,14 +11,23 @@
 #include "CVideoDraw.h"
 #include "CVideoGroup.h"
 #include "CVideoPort.h"
+#include "LangTexts.h"
 #include "MainDialogs.h"
+#include "MainWindowRules.h"
 #include "Skins.h"
 #include "WindowFixture.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QMessageBox>
 #include <QMenu>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
@@ -23,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -503,6 +516,113 @@ TEST_F(MainWindowTest, TheSliderHeldAcrossATickStaysWhereItIsHeldAndAClickOnTheT
     RunFor(300);
     EXPECT_NEAR(w->VideoGroup()->GetPosition(), 5, 2);
     w->StopPlayback();
+}
+
+TEST_F(MainWindowTest, EveryClickOnTheSliderTrackSeeksThere)
+{
+    NEED_REAL_WINDOWS();
+    const std::string folder = testsupport::FreshDir("slider-clicks");
+    ASSERT_TRUE(WriteRecording(folder, ShortSpec(2024, 4, 7, 8, 0, 30)));
+    Import(*w, folder);
+    ASSERT_TRUE(PlayRow(0));
+    ASSERT_EQ(slider->maximum(), 30);
+    // Each target lies seconds away from the last, so a click that does not seek shows.
+    for (double fraction : {0.8, 0.2, 0.6, 0.1, 0.9, 0.45, 0.7, 0.3}) {
+        const int x = int(fraction * slider->width());
+        const int expected = int(std::lround(fraction * slider->maximum()));
+        QTest::mouseClick(slider, Qt::LeftButton, Qt::NoModifier, QPoint(x, slider->height() / 2));
+        int position = -1;
+        EXPECT_TRUE(RunUntil([&] { return std::abs((position = w->VideoGroup()->GetPosition()) - expected) <= 2; }, 1500))
+            << "a click at " << fraction << " of the track: the recording plays at second " << position
+            << ", the slider says " << slider->value();
+    }
+    w->StopPlayback();
+}
+
+TEST_F(MainWindowTest, OptionsTakeEffectWhenSavedAndTheLanguageIsStoredByItsName)
+{
+    // The settings go to a store of the test's own, the language files to a data folder of its own.
+    const QString dir = QString::fromStdString(testsupport::FreshDir("options"));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir + "/config");
+    const AppSettings saved = Settings();
+    ASSERT_TRUE(QDir().mkpath(dir + "/data/Language"));
+    for (const char* name : {"eng.lng", "rus.lng"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VIDORRA_LANGUAGE_SOURCE_DIR "/") + name, dir + "/data/Language/" + name));
+    qputenv("VIDORRA_DATA_DIR", (dir + "/data").toUtf8());
+    auto* import = w->findChild<QPushButton*>(QStringLiteral("btn_importloc"));
+    ASSERT_TRUE(import);
+    const QString english = import->text();
+
+    // The user picks Russian and a speed limit of 80 km/h, and presses OK.
+    bool driven = false;
+    QTimer drive;
+    QObject::connect(&drive, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<CDlgOption*>(QApplication::activeModalWidget());
+        if (!dialog || driven)
+            return;
+        driven = true;
+        for (size_t i = 0; i < dialog->m_languages.size(); ++i)
+            if (dialog->m_languages[i].title == QStringLiteral("rus"))
+                dialog->findChild<QComboBox*>(QStringLiteral("id_1019"))->setCurrentIndex(int(i));
+        dialog->findChild<QSpinBox*>(QStringLiteral("id_1041"))->setValue(80);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("id_1")), Qt::LeftButton);
+    });
+    drive.start(50);
+    w->OnCommand(kCmdOption);
+    drive.stop();
+    ASSERT_TRUE(driven);
+
+    // At once: the timeline shades above the new limit, and the window speaks Russian.
+    EXPECT_EQ(w->Timeline()->SpeedLimit(), 80);
+    EXPECT_EQ(import->text(), GetLangText(Lang::MainImportLocal));
+    EXPECT_NE(import->text(), english);
+    EXPECT_EQ(w->findChild<QWidget*>(QStringLiteral("btn_play"))->toolTip(), GetLangText(Lang::KeysPlayTip));
+    // Stored as the file's name, so it holds wherever the program is installed or built.
+    EXPECT_EQ(QSettings(QStringLiteral("Tavrel"), QStringLiteral("Vidorra")).value("LangFile").toString(), "rus.lng");
+    EXPECT_EQ(LanguageFilePath(QStringLiteral("rus.lng")), dir + "/data/Language/rus.lng");
+    // A full path an older version stored still reads: as it is while it exists, else by its name here.
+    EXPECT_EQ(LanguageFilePath(dir + "/data/Language/eng.lng"), dir + "/data/Language/eng.lng");
+    EXPECT_EQ(LanguageFilePath(QStringLiteral("/gone/build/share/vidorra/Language/rus.lng")), dir + "/data/Language/rus.lng");
+
+    qunsetenv("VIDORRA_DATA_DIR");
+    Settings() = saved;
+    LoadLanguageFile(QString());
+}
+
+TEST_F(MainWindowTest, TheButtonsNameTheirKeysAndTheKeysWindowListsEveryKey)
+{
+    struct Tip {
+        const char* button;
+        const char* key;
+    };
+    for (const Tip& t : {Tip{"btn_play", "Space"}, Tip{"btn_pause", "Space"}, Tip{"btn_forward", "+"},
+                         Tip{"btn_goback", "\u2212"}, Tip{"btn_normal", "="}, Tip{"btn_prev", "\u2191"},
+                         Tip{"btn_next", "\u2193"}, Tip{"btn_stepback", ","}, Tip{"btn_stepforward", "."},
+                         Tip{"btn_fullscr", "Esc"}, Tip{"btn_markin", "(I)"}, Tip{"btn_markout", "(O)"}}) {
+        QWidget* b = w->findChild<QWidget*>(QString::fromLatin1(t.button));
+        ASSERT_TRUE(b) << t.button;
+        EXPECT_TRUE(b->toolTip().contains(QString::fromUtf8(t.key))) << t.button << ": " << b->toolTip().toStdString();
+    }
+    // The menu button's Keys item opens the window of all keys.
+    w->SetMenusDetached(true);
+    w->ShowOptionMenu();
+    ASSERT_TRUE(w->LastMenu());
+    QAction* keys = nullptr;
+    for (QAction* a : w->LastMenu()->actions())
+        if (a->text() == QStringLiteral("Keys"))
+            keys = a;
+    ASSERT_TRUE(keys);
+    keys->trigger();
+    auto* window = w->findChild<QDialog*>(QStringLiteral("keyswindow"));
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isVisible());
+    QStringList texts;
+    for (QLabel* l : window->findChildren<QLabel*>())
+        texts << l->text();
+    for (const char* key : {"Space", "+ / \u2212", "=", ". / ,", "\u2191 / \u2193", "1 \u2026 4, 5", "Home", "End",
+                            "PgUp / PgDn", "Ctrl+\u2190 / Ctrl+\u2192", "I / O", "Esc"})
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(key))) << key;
+    window->close();
 }
 
 TEST_F(MainWindowTest, PlaybackKeysWorkWithTheFocusInTheMap)

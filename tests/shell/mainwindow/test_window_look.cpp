@@ -9,11 +9,14 @@
 #include "DlgImport.h"
 #include "DlgWait.h"
 #include "LangTexts.h"
+#include "MainDialogs.h"
+#include "Skins.h"
 #include "PostMessage.h"
 #include "WindowFixture.h"
 #include "WindowLegibility.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDateEdit>
 #include <QDir>
 #include <QFileDialog>
@@ -45,6 +48,7 @@ std::vector<Window> AllWindows(Catalogue& catalogue, CDayVideo& day, HoldPostedM
         {"main", [] { return std::unique_ptr<QWidget>(MakeWindow().release()); }},
         {"Options", [] { return std::make_unique<CDlgOption>(); }},
         {"About", [] { return std::make_unique<CDlgAbout>(); }},
+        {"Keys", [] { return std::unique_ptr<QWidget>(MakeKeysWindow(nullptr)); }},
         {"Import", [] { return std::make_unique<CDlgImport>(); }},
         {"Wait",
          [&] {
@@ -127,6 +131,49 @@ TEST_F(WindowLook, EveryTextStandsOutFromItsBackgroundEnabledAndDisabled)
         ExpectLegible(w.get(), window.name, "disabled");
         w->hide();
     }
+}
+
+TEST_F(WindowLook, TheSpeedButtonReadsAtEverySpeedOfTheLadder)
+{
+    if (!HaveRealWindows())
+        GTEST_SKIP() << "needs an X server (xvfb-run)";
+    // A recording open (paused, so that it stays open at every speed): each step of the ladder is
+    // taken and shown on the button.
+    const std::string folder = testsupport::FreshDir("look-speed");
+    ASSERT_TRUE(WriteRecording(folder, ShortSpec(2024, 3, 7, 9, 0, 30)));
+    std::unique_ptr<CMainWindow> w = MakeWindow();
+    Import(*w, folder);
+    ASSERT_TRUE(w->PlaySelected());
+    w->OnPause();
+    auto* speed = w->findChild<CImageButton*>(QStringLiteral("btn_normal"));
+    ASSERT_TRUE(speed && speed->isEnabled());
+    // The pointer away from the button: its normal state is measured.
+    QCursor::setPos(w->mapToGlobal(QPoint(0, 0)));
+    int measured = 0;
+    for (int direction : {-1, 1}) {
+        w->OnNormalSpeed();
+        QString last;
+        for (int step = 0; step < 8 && speed->text() != last; ++step) {
+            last = speed->text();
+            RunFor(100);
+            const QImage shot = GrabWindowPixels(w.get());
+            ASSERT_FALSE(shot.isNull());
+            for (const TextContrast& t : MeasureTextContrast(w.get(), shot)) {
+                if (!t.widget.contains(QStringLiteral("btn_normal")))
+                    continue;
+                ++measured;
+                EXPECT_GE(t.ratio, kMinContrast) << "speed " << t.text.toStdString() << ": "
+                                                 << t.textColour.name().toStdString() << " on "
+                                                 << t.background.name().toStdString();
+            }
+            if (direction < 0)
+                w->OnSlower();
+            else
+                w->OnFaster();
+        }
+    }
+    EXPECT_GE(measured, 10);   // normal, five backward and five forward steps
+    w->StopPlayback();
 }
 
 TEST_F(WindowLook, NoTextIsClippedInAnyLanguage)

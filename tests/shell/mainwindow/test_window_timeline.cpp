@@ -6,6 +6,7 @@
 #include "CMainWindow.h"
 #include "CMapView.h"
 #include "CTimelineStrip.h"
+#include "CommandRun.h"
 #include "CVListViewEx.h"
 #include "CVideoDraw.h"
 #include "CVideoGroup.h"
@@ -24,6 +25,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -266,6 +269,105 @@ TEST_F(TimelineWindowTest, KeysStepThroughRecordingsAndAlarms)
     Key(Qt::Key_End);
     EXPECT_EQ(Playing(), Entry(3));
     EXPECT_EQ(slider->value(), kSeconds - 1);
+    w->StopPlayback();
+}
+
+// The frame number of a saved picture, -1 when it cannot be read.
+int FrameOfFile(const QString& path)
+{
+    const QImage gray = QImage(path).convertToFormat(QImage::Format_Grayscale8);
+    if (gray.isNull())
+        return -1;
+    return media::ReadFrameNumber(gray.constBits(), int(gray.bytesPerLine()), gray.width(), gray.height());
+}
+
+std::string ExifValue(const std::string& path, const char* key, const char* how = "-Pv")
+{
+    std::string out = testsupport::OutputOf("exiv2 -q -K " + std::string(key) + " " + how + " '" + path + "' 2>/dev/null");
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
+        out.pop_back();
+    return out;
+}
+
+TEST_F(TimelineWindowTest, ASnapshotIsTheMomentOfItsPicture)
+{
+    NEED_REAL_WINDOWS();
+    const std::string folder = testsupport::FreshDir("snapshot-moment");
+    // A link planted at the name a fixed temporary file would have: it must not be written through.
+    const std::filesystem::path planted = std::filesystem::path(QDir::tempPath().toStdString()) / "capture.bmp";
+    const std::string victim = folder + "/victim";
+    std::ofstream(victim) << "untouched";
+    std::error_code ec;
+    std::filesystem::remove(planted, ec);
+    const bool linkPlanted = !std::filesystem::exists(planted) && (std::filesystem::create_symlink(victim, planted, ec), !ec);
+
+    struct Case {
+        const char* name;
+        bool pauseAndSeek;   // paused, then a seek to 10:00:04 before the capture
+        int dialogMs;        // how long the save dialog stays open (playback goes on meanwhile)
+    };
+    for (const Case& c : {Case{"playing, the dialog open for 2 s", false, 2000}, Case{"paused after a seek", true, 0}}) {
+        Key(Qt::Key_Home);
+        ASSERT_EQ(Playing(), Entry(0)) << c.name;
+        ASSERT_TRUE(RunUntil([&] { return ShownFrame() >= 3; }, 5000)) << c.name;
+        if (c.pauseAndSeek) {
+            QTest::mouseClick(w->findChild<QWidget*>(QStringLiteral("btn_pause")), Qt::LeftButton);
+            ASSERT_EQ(w->VideoGroup()->state(), CVideoGroup::Paused) << c.name;
+            ASSERT_TRUE(w->GoToDayTime(At(10, 0, 4)));
+        }
+        const std::string path = folder + "/" + std::to_string(c.dialogMs) + ".png";
+        QString proposed;
+        w->SetCaptureChooserForTest([&](const QString& name) {
+            proposed = name;
+            RunFor(c.dialogMs);
+            return QString::fromStdString(path);
+        });
+        QTest::mouseClick(w->findChild<QWidget*>(QStringLiteral("btn_capture")), Qt::LeftButton);
+        w->SetCaptureChooserForTest({});
+        const int frame = FrameOfFile(QString::fromStdString(path));
+        ASSERT_GE(frame, 0) << c.name;
+        // The picture's own second, as the file name, the Exif time and the offset tell it.
+        const int second = frame / kFps;
+        char clock[32], name[64];
+        std::snprintf(clock, sizeof clock, "2024:03:07 10:00:%02d", second);
+        std::snprintf(name, sizeof name, "20240307_1000%02d_CH1.jpg", second);
+        EXPECT_EQ(ExifValue(path, "Exif.Photo.DateTimeOriginal"), clock) << c.name << ", frame " << frame;
+        EXPECT_EQ(proposed.toStdString(), name) << c.name;
+        EXPECT_EQ(ExifValue(path, "Exif.Photo.OffsetTimeOriginal"), "+08:00") << c.name;
+        // A fix, when the picture carries one, is of the picture's second (the recorder runs 8 h ahead of UTC).
+        const std::string fixTime = ExifValue(path, "Exif.GPSInfo.GPSTimeStamp", "-Pt");
+        if (!fixTime.empty()) {
+            int h = 0, m = 0, s = 0;
+            ASSERT_EQ(std::sscanf(fixTime.c_str(), "%d:%d:%d", &h, &m, &s), 3) << fixTime;
+            EXPECT_NEAR(h * 3600 + m * 60 + s, 2 * 3600 + second, 1) << c.name << ": fix of " << fixTime;
+        }
+        w->StopPlayback();
+    }
+    if (linkPlanted) {
+        std::ifstream in(victim);
+        std::string text;
+        std::getline(in, text);
+        EXPECT_EQ(text, "untouched");
+        std::filesystem::remove(planted, ec);
+    }
+}
+
+TEST_F(TimelineWindowTest, CtrlLeftWalksBackThroughAlarmsHoweverLongEachPlayed)
+{
+    NEED_REAL_WINDOWS();
+    Key(Qt::Key_End);
+    ASSERT_EQ(Playing(), Entry(3));
+    Key(Qt::Key_Left, Qt::ControlModifier);
+    ASSERT_EQ(slider->value(), 3);
+    // The alarm's start has played on for a while before the next press.
+    RunFor(1500);
+    Key(Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_EQ(slider->value(), 1);
+    EXPECT_EQ(Playing(), Entry(3));
+    // And forwards again from there.
+    RunFor(300);
+    Key(Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(slider->value(), 3);
     w->StopPlayback();
 }
 
