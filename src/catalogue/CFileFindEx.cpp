@@ -1,9 +1,10 @@
 #include "CFileFindEx.h"
 
+#include "PathRules.h"
+#include "PlatformFile.h"
 #include "TextRules.h"
 
 #include <cerrno>
-#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -34,9 +35,9 @@ bool Match(const char* p, const char* n)
     return *p == 0;
 }
 
-bool StatOf(const fs::directory_entry& e, struct stat* st)
+bool StatOf(const fs::directory_entry& e, os::FileFacts* facts)
 {
-    return ::stat(e.path().c_str(), st) == 0;
+    return os::FactsOf(os::Utf8FromPath(e.path()), facts);
 }
 } // namespace
 
@@ -55,20 +56,17 @@ bool CFileFindEx::FindFile(const std::string& pattern)
         m_error = EINVAL;
         return false;
     }
-    const size_t slash = pattern.find_last_of('/');
-    std::string folder = slash == std::string::npos ? std::string(".") : pattern.substr(0, slash);
-    if (folder.empty())
-        folder = "/";
-    m_namePattern = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
+    const os::PatternParts parts = os::SplitPattern(pattern);
+    m_namePattern = parts.name;
 
     std::error_code ec;
-    fs::path full = fs::absolute(fs::path(folder), ec);
+    fs::path full = fs::absolute(os::PathFromUtf8(parts.folder), ec);
     if (ec) {
         m_error = ec.value();
         return false;
     }
-    m_folder = full.lexically_normal().string();
-    if (m_folder.size() > 1 && m_folder.back() == '/')
+    m_folder = os::Utf8FromPath(full.lexically_normal());
+    if (m_folder.size() > os::RootLength(m_folder) && os::IsPathSeparator(m_folder.back()))
         m_folder.pop_back();
     m_it = fs::directory_iterator(full, fs::directory_options::none, ec);
     if (ec) {
@@ -93,7 +91,7 @@ bool CFileFindEx::Advance()
         m_it.increment(ec);
         if (ec)
             m_it = fs::directory_iterator();   // a folder that fails half-way ends there
-        if (WildcardMatch(m_namePattern, e.path().filename().string())) {
+        if (WildcardMatch(m_namePattern, os::Utf8FromPath(e.path().filename()))) {
             m_next = e;
             return true;
         }
@@ -121,7 +119,7 @@ bool CFileFindEx::IsDots() const
 {
     if (!m_current)
         return false;
-    const std::string n = m_current->path().filename().string();
+    const std::string n = os::Utf8FromPath(m_current->path().filename());
     return n == "." || n == "..";
 }
 
@@ -135,14 +133,14 @@ bool CFileFindEx::IsDirectory() const
 
 std::string CFileFindEx::GetFileName() const
 {
-    return m_current ? m_current->path().filename().string() : std::string();
+    return m_current ? os::Utf8FromPath(m_current->path().filename()) : std::string();
 }
 
 std::string CFileFindEx::GetFilePath() const
 {
     if (!m_current)
         return {};
-    return m_folder == "/" ? "/" + GetFileName() : m_folder + "/" + GetFileName();
+    return os::JoinPath(m_folder, GetFileName());
 }
 
 std::string CFileFindEx::GetFileTitle() const
@@ -163,27 +161,27 @@ uint64_t CFileFindEx::GetLength() const
 
 bool CFileFindEx::GetCreationTime(int64_t* t) const
 {
-    struct stat st;
-    if (!m_current || !StatOf(*m_current, &st))
+    os::FileFacts facts;
+    if (!m_current || !StatOf(*m_current, &facts))
         return false;
-    *t = int64_t(st.st_ctime);   // POSIX keeps no birth time portably; the status change is nearest
+    *t = facts.createdSeconds;
     return true;
 }
 
 bool CFileFindEx::GetLastAccessTime(int64_t* t) const
 {
-    struct stat st;
-    if (!m_current || !StatOf(*m_current, &st))
+    os::FileFacts facts;
+    if (!m_current || !StatOf(*m_current, &facts))
         return false;
-    *t = int64_t(st.st_atime);
+    *t = facts.accessedSeconds;
     return true;
 }
 
 bool CFileFindEx::GetLastWriteTime(int64_t* t) const
 {
-    struct stat st;
-    if (!m_current || !StatOf(*m_current, &st))
+    os::FileFacts facts;
+    if (!m_current || !StatOf(*m_current, &facts))
         return false;
-    *t = int64_t(st.st_mtime);
+    *t = facts.modifiedSeconds;
     return true;
 }

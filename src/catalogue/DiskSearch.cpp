@@ -2,21 +2,13 @@
 
 #include "CFileFindEx.h"
 #include "NameRecognition.h"
-
-#include <sys/stat.h>
-#ifdef __linux__
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-#endif
+#include "PathRules.h"
+#include "PlatformFile.h"
+#include "Process.h"
 
 void LowerCurrentThreadPriority()
 {
-#ifdef __linux__
-    // On Linux the nice value is per thread when addressed by thread id.
-    const pid_t tid = pid_t(syscall(SYS_gettid));
-    setpriority(PRIO_PROCESS, id_t(tid), 10);
-#endif
+    os::LowerCurrentThreadPriority();
 }
 
 CDiskSearch::CDiskSearch(const SearchParams& params, Catalogue& catalogue, ISearchProgress* progress)
@@ -27,14 +19,14 @@ CDiskSearch::CDiskSearch(const SearchParams& params, Catalogue& catalogue, ISear
 bool CDiskSearch::Search(const std::string& folder)
 {
     // Enter a folder only once: a link back into the tree would otherwise never end the walk.
-    const std::string dir = folder.empty() ? std::string("/") : folder;
-    struct stat st;
-    if (::stat(dir.c_str(), &st) == 0) {
-        if (!m_visited.insert({uint64_t(st.st_dev), uint64_t(st.st_ino)}).second)
+    const std::string dir = folder.empty() ? os::WholeDiskFolder() : folder;
+    os::FileFacts facts;
+    if (os::FactsOf(dir, &facts)) {
+        if (!m_visited.insert({facts.identity.volume, facts.identity.index}).second)
             return true;
     }
 
-    const std::string pattern = (dir.back() == '/' ? dir : dir + "/") + "*.*";
+    const std::string pattern = os::JoinPath(dir, "*.*");
     if (m_progress)
         m_progress->OnSearchFolder(pattern);
 
@@ -69,8 +61,8 @@ void CDiskSearch::ConsiderFile(const std::string& name, const std::string& title
     const auto found = RecogniseName(name);
     if (!found)
         return;
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 100)
+    os::FileFacts facts;
+    if (!os::FactsOf(path, &facts) || !facts.isRegular || facts.size <= 100)
         return;
     if (!PassesFilter(*found, m_params))
         return;

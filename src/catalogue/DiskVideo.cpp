@@ -6,8 +6,9 @@
 #include "LocalTime.h"
 #include "TextRules.h"
 
+#include "PlatformFile.h"
+
 #include <algorithm>
-#include <sys/stat.h>
 #include <memory>
 #include <cstdio>
 
@@ -172,17 +173,9 @@ void CDiskVideo::LoadDetails()
     ApplyDetails(ReadDetails());
 }
 
-namespace {
-std::string FileNameOf(const std::string& path)
+int CameraNumberOf(const std::string& path, os::PathStyle style)
 {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-} // namespace
-
-int CameraNumberOf(const std::string& path)
-{
-    const std::vector<std::string> tokens = Tokenize(FileNameOf(path), '_');
+    const std::vector<std::string> tokens = Tokenize(os::FileNameOf(path, style), '_');
     if (tokens.size() < 4)
         return 0;
     const std::string& tag = tokens[3];
@@ -217,7 +210,7 @@ int CDiskVideo::OpenReaders()
             if (!r)
                 m_readerErrors[i] = files[i].empty()
                                         ? "no channel file of camera " + std::to_string(i + 1) + " was found"
-                                        : "channel file " + FileNameOf(files[i]) + " could not be read";
+                                        : "channel file " + os::FileNameOf(files[i]) + " could not be read";
         }
     } else if (!filePath.empty()) {
         if (CxFileReader* probe = CreateFileReader(0, filePath, 0)) {
@@ -230,7 +223,7 @@ int CDiskVideo::OpenReaders()
                 readers.push_back(r);
                 m_readerErrors.resize(readers.size());
                 if (!r)
-                    m_readerErrors.back() = "channel " + std::to_string(c) + " of " + FileNameOf(filePath) +
+                    m_readerErrors.back() = "channel " + std::to_string(c) + " of " + os::FileNameOf(filePath) +
                                             " could not be read";
             }
             // A file without a channel table holds one channel, which the probe already serves.
@@ -266,19 +259,20 @@ void CDiskVideo::CloseReaders()
 namespace {
 // Size and modification time: a repair that wrote anything changes at least the time.
 struct FileStamp {
-    off_t size = -1;
-    timespec modified{};
+    int64_t size = -1;
+    int64_t seconds = 0;
+    int64_t nanoseconds = 0;
     bool operator==(const FileStamp& o) const
     {
-        return size == o.size && modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
+        return size == o.size && seconds == o.seconds && nanoseconds == o.nanoseconds;
     }
 };
 FileStamp StampOf(const std::string& path)
 {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
+    os::FileFacts facts;
+    if (!os::FactsOf(path, &facts))
         return FileStamp{};
-    return FileStamp{st.st_size, st.st_mtim};
+    return FileStamp{int64_t(facts.size), facts.modifiedSeconds, facts.modifiedNanoseconds};
 }
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "PackedDateTime.h"
 
 #include "FrameRecords.h"
+#include "PathRules.h"
 
 #include <cstdint>
 #include <functional>
@@ -122,8 +123,8 @@ private:
 };
 
 // The camera number of a channel file: n of the name's "Cn" tag (the fourth "_" field); 0 when
-// the name carries none.
-int CameraNumberOf(const std::string& path);
+// the name carries none. The path may be written with the system's separators.
+int CameraNumberOf(const std::string& path, os::PathStyle style = os::PathStyle::Native);
 
 // "%d:%02d:%02d" of seconds split into hours, minutes and seconds.
 std::string HmsText(uint32_t seconds);

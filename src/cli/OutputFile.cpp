@@ -1,8 +1,10 @@
 #include "OutputFile.h"
 
+#include "PlatformFile.h"
+#include "Process.h"
+
 #include <cstdio>
 #include <filesystem>
-#include <unistd.h>
 
 namespace {
 // The file a chain of links ends at (the path itself when it is no link).
@@ -10,7 +12,7 @@ std::filesystem::path FollowLinks(const std::string& path)
 {
     namespace fs = std::filesystem;
     std::error_code ec;
-    fs::path target = path;
+    fs::path target = os::PathFromUtf8(path);
     for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(target, ec)); ++hops) {
         const fs::path next = fs::read_symlink(target, ec);
         if (ec)
@@ -37,15 +39,15 @@ bool WriteWholeFile(const std::string& path, const uint8_t* data, size_t size, s
     if (fs::exists(st) && !fs::is_regular_file(st))
         return Fail(why, "not a regular file");
 
-    const std::string temp = target.string() + ".part" + std::to_string(::getpid());
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
+    const std::string temp = os::Utf8FromPath(target) + ".part" + std::to_string(os::ProcessId());
+    std::FILE* f = os::OpenStream(temp, "wb");
     if (!f)
         return Fail(why, "cannot create a file there");
     bool ok = std::fwrite(data, 1, size, f) == size;
     ok = std::fflush(f) == 0 && ok;
     ok = std::fclose(f) == 0 && ok;
-    if (ok && std::rename(temp.c_str(), target.c_str()) == 0)
+    if (ok && os::ReplaceFile(temp, os::Utf8FromPath(target)))
         return true;
-    std::remove(temp.c_str());
+    os::RemoveFile(temp);
     return Fail(why, "write failed");
 }

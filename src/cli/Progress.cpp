@@ -1,7 +1,6 @@
 #include "Progress.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
+#include "Process.h"
 
 #include <cmath>
 #include <cstdio>
@@ -11,10 +10,8 @@ bool g_quiet = false;
 
 int TerminalColumns()
 {
-    winsize ws{};
-    if (::ioctl(2, TIOCGWINSZ, &ws) == 0 && ws.ws_col >= 20)
-        return ws.ws_col;
-    return 80;
+    const int columns = os::ConsoleColumns();
+    return columns >= 20 ? columns : 80;
 }
 
 double Seconds(std::chrono::steady_clock::duration d)
@@ -32,7 +29,7 @@ ProgressMode CurrentProgressMode()
 {
     if (g_quiet)
         return ProgressMode::Quiet;
-    return ::isatty(2) == 1 ? ProgressMode::Bar : ProgressMode::Lines;
+    return os::ErrorIsConsole() ? ProgressMode::Bar : ProgressMode::Lines;
 }
 
 std::string ClockText(double seconds)

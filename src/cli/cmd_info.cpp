@@ -2,6 +2,7 @@
 // as one JSON object.
 #include "Commands.h"
 #include "Json.h"
+#include "PlatformFile.h"
 #include "ReaderOpen.h"
 
 #include <cstdio>
@@ -12,7 +13,7 @@ namespace {
 // The header's version word (the second 32-bit word of every recording).
 uint32_t VersionWord(const std::string& path)
 {
-    std::ifstream f(path, std::ios::binary);
+    std::ifstream f(os::PathFromUtf8(path), std::ios::binary);
     uint8_t b[8] = {};
     f.read(reinterpret_cast<char*>(b), sizeof b);
     uint32_t v = 0;

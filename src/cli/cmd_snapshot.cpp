@@ -8,6 +8,7 @@
 #include "ImageEncode.h"
 #include "ImageTags.h"
 #include "OutputFile.h"
+#include "PlatformFile.h"
 #include "ReaderOpen.h"
 #include "VideoUnitDecoder.h"
 
@@ -37,7 +38,7 @@ void NoteFix(CxFileReader& reader, CxMemUnit& unit, SecondFix* fix)
 // The recording's start from the file's name; false when the name carries none.
 bool NameStart(const std::string& path, int64_t* start)
 {
-    const std::optional<TitleFields> title = ParseTitle(std::filesystem::path(path).stem().string());
+    const std::optional<TitleFields> title = ParseTitle(os::Utf8FromPath(os::PathFromUtf8(path).stem()));
     if (!title || title->startTime == 0)
         return false;
     *start = title->startTime;

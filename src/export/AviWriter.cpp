@@ -1,11 +1,9 @@
 #include "AviWriter.h"
 
+#include "PlatformFile.h"
+
 #include <cstdlib>
 #include <cstring>
-#include <stdio_ext.h>
-#include <sys/stat.h>
-#include <sys/types.h>
-#include <unistd.h>
 
 thread_local int AVI_last_error = AVI_ERR_NONE;
 
@@ -164,7 +162,7 @@ AVI_output* AVI_open_output(const char* path)
         Fail(AVI_ERR_NO_MEM);
         return nullptr;
     }
-    out->file = path ? std::fopen(path, "wb") : nullptr;
+    out->file = path ? os::OpenStream(path, "wb") : nullptr;
     if (!out->file) {
         std::free(out);
         Fail(AVI_ERR_OPEN);
@@ -237,7 +235,7 @@ int AVI_append_chunk(AVI_output* out, const char* code, const uint8_t* data, uin
     if (!ok) {
         // Back to where the chunk began, so that the next one overwrites what got out.
         std::clearerr(out->file);
-        fseeko(out->file, off_t(out->pos), SEEK_SET);
+        os::SeekStream(out->file, uint64_t(out->pos));
         return Fail(AVI_ERR_WRITE);
     }
     out->pos += 8 + int(length + (length & 1));
@@ -270,7 +268,7 @@ uint32_t Get32(const uint8_t* p)
 // the stream still holds unwritten goes.
 void KeepChunks(AVI_output* out, int count)
 {
-    __fpurge(out->file);
+    os::DropBufferedOutput(out->file);
     std::clearerr(out->file);
     int frames = 0, audioBytes = 0;
     int64_t end = kAviHeaderBytes;
@@ -288,9 +286,9 @@ void KeepChunks(AVI_output* out, int count)
     out->audio_bytes = audioBytes;
     out->pos = int(end);
     // Nothing may follow the last chunk: the index goes there.
-    if (ftruncate(fileno(out->file), off_t(end)) != 0)
+    if (!os::TruncateStream(out->file, uint64_t(end)))
         std::clearerr(out->file);
-    fseeko(out->file, off_t(end), SEEK_SET);
+    os::SeekStream(out->file, uint64_t(end));
 }
 
 // After a failed write, bytes that the stream still holds never reached the file: they are
@@ -298,10 +296,10 @@ void KeepChunks(AVI_output* out, int count)
 // index describe exactly what the file holds.
 void KeepWhatTheFileHolds(AVI_output* out)
 {
-    __fpurge(out->file);
+    os::DropBufferedOutput(out->file);
     std::clearerr(out->file);
-    struct stat st {};
-    const int64_t size = fstat(fileno(out->file), &st) == 0 ? int64_t(st.st_size) : kAviHeaderBytes;
+    uint64_t fileSize = 0;
+    const int64_t size = os::StreamFileSize(out->file, &fileSize) ? int64_t(fileSize) : kAviHeaderBytes;
     int whole = 0;
     while (whole < out->index_count) {
         const uint8_t* e = out->index + size_t(whole) * kIndexEntryBytes;
@@ -357,7 +355,7 @@ int AVI_close_output_file(AVI_output* out)
     uint8_t header[kAviHeaderBytes];
     BuildHeader(out, movieEnd, indexWritten, header);
     // The header overwrites the area reserved at the start: it needs no new room on the disk.
-    if (fseeko(out->file, 0, SEEK_SET) != 0 || std::fwrite(header, 1, sizeof header, out->file) != sizeof header ||
+    if (!os::SeekStream(out->file, 0) || std::fwrite(header, 1, sizeof header, out->file) != sizeof header ||
         std::fflush(out->file) != 0)
         return Fail(AVI_ERR_CLOSE);
     if (indexWritten && out->index_count < chunksGiven)

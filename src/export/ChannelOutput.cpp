@@ -2,6 +2,7 @@
 
 #include "ExportJob.h"
 #include "OutputRemoval.h"
+#include "PlatformFile.h"
 
 #include <cstdio>
 
@@ -11,7 +12,7 @@ constexpr int64_t kBandFixSeconds = 2;
 
 bool WriteText(const std::string& path, const std::string& text)
 {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::FILE* f = os::OpenStream(path, "wb");
     if (!f)
         return false;
     bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();

@@ -1,6 +1,8 @@
 // The export's file names and its progress arithmetic.
 #include "ExportJob.h"
 #include "OutputRemoval.h"
+#include "PathRules.h"
+#include "PlatformFile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -16,19 +18,14 @@ std::string ExportFileName(PackedDate date, int startSecond, int row)
 
 std::string ExportPath(const std::string& folder, const std::string& name)
 {
-    const std::string joined = folder + "/" + name;
-    std::string path;
-    for (char c : joined)
-        if (!(c == '/' && !path.empty() && path.back() == '/'))
-            path += c;
-    return path;
+    return os::CollapseSeparators(folder + os::JoinSeparator() + name);
 }
 
 std::string ContinuationName(const std::string& name, int part)
 {
     const std::string suffix = "_" + std::to_string(part);
     const size_t dot = name.find_last_of('.');
-    const size_t slash = name.find_last_of('/');
+    const size_t slash = os::LastSeparator(name);
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
         return name + suffix;
     return name.substr(0, dot) + suffix + name.substr(dot);
@@ -49,14 +46,14 @@ bool IsPartSuffix(const std::string& s)
 void RemoveEarlierOutput(const std::string& path)
 {
     namespace fs = std::filesystem;
-    const fs::path file(path);
-    const std::string stem = file.stem().string();
-    const std::string ext = file.extension().string();
+    const fs::path file = os::PathFromUtf8(path);
+    const std::string stem = os::Utf8FromPath(file.stem());
+    const std::string ext = os::Utf8FromPath(file.extension());
     std::error_code ec;
     const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
     std::vector<fs::path> doomed;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
+        const std::string name = os::Utf8FromPath(it->path().filename());
         if (name.compare(0, stem.size(), stem) != 0 || it->is_directory(ec))
             continue;
         const std::string rest = name.substr(stem.size());
@@ -70,7 +67,7 @@ void RemoveEarlierOutput(const std::string& path)
         }
     }
     for (const fs::path& p : doomed)
-        RemovePlainFile(p.string());
+        RemovePlainFile(os::Utf8FromPath(p));
 }
 
 int ExportPercent(int position, int firstStart, int lastEnd)

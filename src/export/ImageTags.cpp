@@ -1,6 +1,7 @@
 #include "ImageTags.h"
 
 #include "LocalTime.h"
+#include "PlatformFile.h"
 #include "TrackFormats.h"
 
 #include <exiv2/exiv2.hpp>
@@ -181,7 +182,7 @@ bool TagPictureFile(const std::string& path, const PictureFacts& facts, std::str
         return true;
     std::vector<uint8_t> bytes;
     {
-        std::ifstream in(path, std::ios::binary);
+        std::ifstream in(os::PathFromUtf8(path), std::ios::binary);
         if (!in) {
             *error = "cannot read " + path;
             return false;
@@ -192,17 +193,17 @@ bool TagPictureFile(const std::string& path, const PictureFacts& facts, std::str
         return false;
     const std::string temp = path + ".tagging";
     {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        std::ofstream out(os::PathFromUtf8(temp), std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         out.close();
         if (!out) {
-            std::remove(temp.c_str());
+            os::RemoveFile(temp);
             *error = "cannot write " + temp;
             return false;
         }
     }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::remove(temp.c_str());
+    if (!os::ReplaceFile(temp, path)) {
+        os::RemoveFile(temp);
         *error = "cannot replace " + path;
         return false;
     }

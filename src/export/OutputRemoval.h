@@ -3,12 +3,15 @@
 // removal of /dev/full or of a link the user made is a loss no export may cause).
 #pragma once
 
+#include "PlatformFile.h"
+
 #include <filesystem>
 #include <string>
 
 inline void RemovePlainFile(const std::string& path)
 {
     std::error_code ec;
-    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec)))
-        std::filesystem::remove(path, ec);
+    const std::filesystem::path file = os::PathFromUtf8(path);
+    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(file, ec)))
+        std::filesystem::remove(file, ec);
 }

@@ -1,6 +1,7 @@
 #include "Subtitles.h"
 
 #include "LocalTime.h"
+#include "PathRules.h"
 #include "TrackFormats.h"
 
 #include <cmath>
@@ -67,7 +68,7 @@ std::string CSrtTrack::Text()
 std::string SubtitlePath(const std::string& videoPath)
 {
     const size_t dot = videoPath.find_last_of('.');
-    const size_t slash = videoPath.find_last_of('/');
+    const size_t slash = os::LastSeparator(videoPath);
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
         return videoPath + ".srt";
     return videoPath.substr(0, dot) + ".srt";

@@ -1,12 +1,7 @@
 #include "FileAccess.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 // Read-ahead grows from kSmallWindow to kWindow while reads continue where the last window
@@ -26,43 +21,31 @@ FileAccess::~FileAccess()
 bool FileAccess::Open(const std::string& path, Access access, Lock lock)
 {
     Close();
-    int fd = -1;
     bool writable = false;
     if (access != Access::Read) {
-        fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-        writable = fd >= 0;
-        if (fd < 0 && access == Access::ReadWrite)
+        writable = m_file.Open(path, os::File::Mode::ReadWrite);
+        if (!writable && access == Access::ReadWrite)
             return false;
     }
-    if (fd < 0)
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    if (!writable && !m_file.Open(path, os::File::Mode::Read))
         return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
-    if (::flock(fd, (lock == Lock::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
-        ::close(fd);
+    uint64_t size = 0;
+    if (!m_file.Size(&size) ||
+        !m_file.TryLock(lock == Lock::Exclusive ? os::File::LockKind::Exclusive : os::File::LockKind::Shared)) {
+        m_file.Close();
         return false;
     }
-    m_fd = fd;
     m_writable = writable;
     m_writeFailed = false;
     m_pos = 0;
-    m_size = uint64_t(st.st_size);
+    m_size = size;
     m_bufLen = 0;
     return true;
 }
 
 void FileAccess::Close()
 {
-    if (m_fd >= 0) {
-        ::flock(m_fd, LOCK_UN);
-        ::close(m_fd);
-    }
-    m_fd = -1;
+    m_file.Close();
     m_writable = false;
     m_pos = 0;
     m_size = 0;
@@ -71,7 +54,7 @@ void FileAccess::Close()
 
 uint64_t FileAccess::Size() const
 {
-    return m_fd >= 0 ? m_size : 0;
+    return m_file.IsOpen() ? m_size : 0;
 }
 
 bool FileAccess::Fill(uint64_t at)
@@ -80,10 +63,7 @@ bool FileAccess::Fill(uint64_t at)
         m_buf.resize(kWindow);
     bool sequential = m_bufLen && at == m_bufStart + m_bufLen;
     m_window = sequential ? std::min(m_window * 2, kWindow) : kSmallWindow;
-    ssize_t got;
-    do {
-        got = ::pread(m_fd, m_buf.data(), m_window, off_t(at));
-    } while (got < 0 && errno == EINTR);
+    const int64_t got = m_file.ReadAt(m_buf.data(), m_window, at);
     m_bufStart = at;
     m_bufLen = got > 0 ? uint32_t(got) : 0;
     return m_bufLen > 0;
@@ -91,7 +71,7 @@ bool FileAccess::Fill(uint64_t at)
 
 uint32_t FileAccess::Read(void* dst, uint32_t n)
 {
-    if (m_fd < 0 || n == 0)
+    if (!m_file.IsOpen() || n == 0)
         return 0;
     auto* out = static_cast<uint8_t*>(dst);
     uint32_t done = 0;
@@ -108,10 +88,7 @@ uint32_t FileAccess::Read(void* dst, uint32_t n)
         uint32_t want = n - done;
         if (want >= kDirectRead) {
             // Large payloads go straight to the caller's memory.
-            ssize_t got;
-            do {
-                got = ::pread(m_fd, out + done, want, off_t(p));
-            } while (got < 0 && errno == EINTR);
+            const int64_t got = m_file.ReadAt(out + done, want, p);
             if (got <= 0)
                 break;
             done += uint32_t(got);
@@ -126,15 +103,13 @@ uint32_t FileAccess::Read(void* dst, uint32_t n)
 
 uint32_t FileAccess::Write(const void* src, uint32_t n)
 {
-    if (m_fd < 0 || !m_writable || n == 0)
+    if (!m_file.IsOpen() || !m_writable || n == 0)
         return 0;
     m_bufLen = 0;
     const auto* in = static_cast<const uint8_t*>(src);
     uint32_t done = 0;
     while (done < n) {
-        ssize_t put = ::pwrite(m_fd, in + done, n - done, off_t(m_pos));
-        if (put < 0 && errno == EINTR)
-            continue;
+        const int64_t put = m_file.WriteAt(in + done, n - done, m_pos);
         if (put <= 0)
             break;
         done += uint32_t(put);
@@ -148,7 +123,7 @@ uint32_t FileAccess::Write(const void* src, uint32_t n)
 
 bool FileAccess::Truncate(uint64_t size)
 {
-    if (m_fd < 0 || !m_writable || ::ftruncate(m_fd, off_t(size)) != 0)
+    if (!m_file.IsOpen() || !m_writable || !m_file.Truncate(size))
         return false;
     m_bufLen = 0;
     m_size = size;
@@ -158,7 +133,7 @@ bool FileAccess::Truncate(uint64_t size)
 
 uint64_t FileAccess::Seek(int64_t distance, Origin origin)
 {
-    if (m_fd < 0)
+    if (!m_file.IsOpen())
         return 0;
     int64_t base = origin == Origin::Begin ? 0 : origin == Origin::Current ? int64_t(m_pos) : int64_t(m_size);
     int64_t target = base + distance;
@@ -170,9 +145,9 @@ uint64_t FileAccess::Seek(int64_t distance, Origin origin)
 
 bool FileAccess::Flush()
 {
-    if (m_fd < 0)
+    if (!m_file.IsOpen())
         return false;
-    if (::fsync(m_fd) == 0)
+    if (m_file.Sync())
         return true;
     // A file opened for reading may refuse fsync; only a writable file has lost data.
     if (m_writable)

@@ -3,6 +3,8 @@
 // head-by-head and byte-by-byte walks of the readers cost no system call each.
 #pragma once
 
+#include "PlatformFile.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,7 +25,7 @@ public:
     // ReadWriteElseRead opens for reading alone when writing is refused.
     bool Open(const std::string& path, Access access, Lock lock);
     void Close();
-    bool IsOpen() const { return m_fd >= 0; }
+    bool IsOpen() const { return m_file.IsOpen(); }
     bool IsWritable() const { return m_writable; }
 
     // Bytes actually read (0 at the end or on error).
@@ -45,7 +47,7 @@ public:
 private:
     bool Fill(uint64_t at);
 
-    int m_fd = -1;
+    os::File m_file;
     bool m_writable = false;
     bool m_writeFailed = false;
     uint64_t m_pos = 0;

@@ -232,4 +232,27 @@ TEST(TextRules, TokensAndLeadingDigits)
     EXPECT_EQ(LeadingDecimal(""), 0);
 }
 
+TEST(CameraNumber, TagsAreReadOnPathsWrittenEitherWay)
+{
+    using os::PathStyle;
+    struct Case {
+        PathStyle style;
+        const char* path;
+        int camera;
+    } const cases[] = {
+        {PathStyle::Posix, "/rec/H264_20180712_103020_C2_01.264", 2},
+        {PathStyle::Posix, "/rec_7/H264_20180712_103020_CB_01.264", 11},
+        {PathStyle::Posix, "/rec/H264_20180712_103020_N0_01.264", 0},
+        {PathStyle::Windows, "D:\\rec_7\\H264_20180712_103020_C2_01.264", 2},
+        {PathStyle::Windows, "D:\\rec_7/day_2\\H264_20180712_103020_Cf_01.264", 15},
+        {PathStyle::Windows, "D:/rec_7/H264_20180712_103020_C3_01.264", 3},
+        {PathStyle::Windows, "C:H264_20180712_103020_C4_01.264", 4},
+        {PathStyle::Windows, "\\\\nas\\cam_1\\H264_20180712_103020_C5_01.264", 5},
+        // On POSIX a backslash belongs to the name: the folder's "_" fields come first.
+        {PathStyle::Posix, "D:\\rec_7\\H264_20180712_103020_C2_01.264", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CameraNumberOf(c.path, c.style), c.camera) << c.path;
+}
+
 } // namespace
