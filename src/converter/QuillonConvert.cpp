@@ -31,12 +31,19 @@ File OpenForReading(const std::filesystem::path& path)
 #endif
 }
 
+// The path in UTF-8: path::string() would throw on Windows for a name outside the ANSI code page.
+std::string Utf8(const std::filesystem::path& path)
+{
+    const std::u8string bytes = path.u8string();
+    return std::string(bytes.begin(), bytes.end());
+}
+
 ConvertResult Fail(ConvertStatus status, const std::string& what, const std::filesystem::path& path,
                    const std::string& why)
 {
     ConvertResult r;
     r.status = status;
-    r.file = path.string();
+    r.file = Utf8(path);
     r.reason = why;
     r.message = what + " \"" + r.file + "\": " + why;
     return r;

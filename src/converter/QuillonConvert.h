@@ -24,7 +24,7 @@ enum class ConvertStatus {
 struct ConvertResult {
     ConvertStatus status = ConvertStatus::Ok;
     std::string message;          // which file and why, ready to show; empty on success
-    std::string file;             // the file the failure concerns (message without its words)
+    std::string file;             // the file the failure concerns, UTF-8 (message without its words)
     std::string reason;           // why, as the system or the scan says it
     uint32_t videoChunks = 0;
     uint32_t audioChunks = 0;

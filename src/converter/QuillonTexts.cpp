@@ -3,8 +3,6 @@
 #include "AppSettings.h"
 #include "LangTexts.h"
 
-#include <QFile>
-
 void LoadQuillonLanguage()
 {
     LoadSettings();
@@ -36,6 +34,6 @@ QString QuillonMessage(const ConvertResult& result)
     if (result.Ok())
         return GetLangText(Lang::QuillonDone);
     return GetLangText(WordsOf(result.status)) + QStringLiteral(" \"") +
-           QFile::decodeName(result.file.c_str()) + QStringLiteral("\": ") +
+           QString::fromStdString(result.file) + QStringLiteral("\": ") +
            QString::fromLocal8Bit(result.reason.c_str());
 }
