@@ -52,6 +52,8 @@ public:
     int FasterSpeed(int speed) const { return CPlaybackEngine::FasterSpeed(speed); }
     int SlowerSpeed(int speed) const { return CPlaybackEngine::SlowerSpeed(speed); }
     void SeekTo(int seconds);
+    // Every pane at its last picture.
+    void SeekToEnd() { m_engine.SeekToEnd(); }
     bool StepFrame(int direction);
     int GetPosition() { return m_engine.GetPosition(); }
     // Milliseconds from the recording's first picture to the picture the master pane shows;

@@ -474,3 +474,52 @@ TEST(EngineSpeeds, ThePositionIsThatOfTheShownPicture)
         rig.engine.Stop();
     }
 }
+
+namespace {
+// Milliseconds from the start to the last picture of channel `c`'s file, read as playback reads it.
+int64_t LastPictureMs(CDiskVideo* rec, int c)
+{
+    const CxFileReader* model = rec->readers.at(size_t(c));
+    std::unique_ptr<CxFileReader> r(CreateFileReader(0, model->path, model->channel));
+    if (!r)
+        return -1;
+    r->SeekToFirstFrame();
+    uint64_t last = 0;
+    CxMemUnit* unit = nullptr;
+    while (r->StepFrame(0, &unit, 0)) {
+        std::unique_ptr<CxMemUnit> u(unit);
+        if (u && u->Head()->Kind() == kKindVideo)
+            last = u->Head()->timestamp;
+    }
+    return last > r->startTime ? int64_t(last - r->startTime) : -1;
+}
+} // namespace
+
+// End shows the last picture of every pane and keeps it.
+TEST(EngineSpeeds, SeekToEndShowsTheLastPictureOfEveryPane)
+{
+    const sample::Spec spec = PlaybackSpec(4, 30, false);
+    TestRecording* r = SharedRecording("four30", spec);
+    ASSERT_TRUE(r);
+    EngineRig rig;
+    std::array<FrameNumberSink, 4> numbered;
+    for (int c = 0; c < 4; ++c)
+        rig.engine.SetSink(c, &numbered[size_t(c)]);
+    ASSERT_TRUE(rig.Play(r));
+    ASSERT_TRUE(WaitUntil([&] { return numbered[0].Number() > 10; }, 10000));
+    rig.engine.Pause();
+    rig.engine.SeekToEnd();
+    std::array<int, 4> last{};
+    for (int c = 0; c < 4; ++c) {
+        const int64_t ms = LastPictureMs(r->target.recording, c);
+        ASSERT_GT(ms, (spec.seconds - 1) * 1000) << "pane " << c;
+        last[size_t(c)] = int(ms / int64_t(kFrameMs));
+        EXPECT_EQ(numbered[size_t(c)].Number(), last[size_t(c)]) << "pane " << c;
+    }
+    EXPECT_EQ(rig.engine.PositionMs(), LastPictureMs(r->target.recording, 0));
+    SleepMs(300);
+    for (int c = 0; c < 4; ++c)
+        EXPECT_EQ(numbered[size_t(c)].Number(), last[size_t(c)]) << "pane " << c << " did not keep its last picture";
+    EXPECT_EQ(rig.listener.ends.load(), 0);
+    rig.engine.Stop();
+}
