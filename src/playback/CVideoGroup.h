@@ -44,7 +44,9 @@ public:
     ~CVideoGroup() override;
 
     // ---- controls ----
-    bool OpenAndPlay(CDayVideo* day, CDiskVideo* recording, const AlarmEntry* range, QObject* owner);
+    // With `startPaused`, opened paused at the first moment (see CPlaybackEngine::OpenAndPlay).
+    bool OpenAndPlay(CDayVideo* day, CDiskVideo* recording, const AlarmEntry* range, QObject* owner,
+                     bool startPaused = false);
     void Stop();
     void Pause();
     void Resume();

@@ -372,3 +372,29 @@ TEST(Engine, StopClosesEverySinkAndLeavesNothingQueued)
     EXPECT_FALSE(rig.sound.IsOpen());
     EXPECT_EQ(rig.engine.state(), CPlaybackEngine::Idle);
 }
+
+// Opened paused (a window showing footage at start-up): every pane and the map at the first
+// moment at once, nothing played until Resume, which goes on from there.
+TEST(Engine, OpenedPausedShowsTheFirstMomentAndWaits)
+{
+    TestRecording* r = SharedRecording("four", PlaybackSpec(4, 30));
+    ASSERT_TRUE(r);
+    EngineRig rig;
+    ASSERT_TRUE(rig.engine.OpenAndPlay(r->target.day, r->target.recording, nullptr, true));
+    EXPECT_EQ(rig.engine.state(), CPlaybackEngine::Paused);
+    std::array<uint64_t, 4> shown{};
+    for (int c = 0; c < 4; ++c) {
+        shown[size_t(c)] = rig.sinks[size_t(c)].Count();
+        EXPECT_GT(shown[size_t(c)], 0u) << "pane " << c << " shows nothing";
+        EXPECT_EQ(rig.sinks[size_t(c)].LastTimestamp(), kStartMs) << "pane " << c;
+    }
+    EXPECT_EQ(rig.engine.PositionMs(), 0);
+    EXPECT_NE(rig.engine.GetGpsSnapshot().status, 0) << "no fix for the map";
+    SleepMs(400);
+    for (int c = 0; c < 4; ++c)
+        EXPECT_EQ(rig.sinks[size_t(c)].Count(), shown[size_t(c)]) << "pane " << c << " played on while paused";
+    EXPECT_FALSE(rig.sound.IsPlaying());
+    rig.engine.Resume();
+    EXPECT_TRUE(WaitUntil([&] { return rig.engine.PositionMs() >= 1000; }, 5000)) << "Resume did not play on";
+    EXPECT_TRUE(rig.sound.IsPlaying());
+}
