@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <iterator>
+#include <thread>
 
 namespace {
 constexpr uint64_t kStartMs = 9ull * 3600 * 1000;   // the sample recordings start at 09:00:00
@@ -397,4 +398,48 @@ TEST(Engine, OpenedPausedShowsTheFirstMomentAndWaits)
     rig.engine.Resume();
     EXPECT_TRUE(WaitUntil([&] { return rig.engine.PositionMs() >= 1000; }, 5000)) << "Resume did not play on";
     EXPECT_TRUE(rig.sound.IsPlaying());
+}
+
+namespace {
+// Calls `during` on the engine's thread each time a picture is shown, once armed.
+class ShowingListener : public CountingListener {
+public:
+    void OnPictureShown(int, uint64_t) override
+    {
+        if (armed.exchange(false) && during)
+            during();
+    }
+    std::atomic<bool> armed{false};
+    std::function<void()> during;
+};
+} // namespace
+
+// The window's position tick never waits for the read thread: asked while a seek holds the read
+// lock (its pictures are being decoded), the position answers at once.
+TEST(Engine, ThePositionDoesNotWaitForTheReadLock)
+{
+    TestRecording* r = SharedRecording("four", PlaybackSpec(4, 30));
+    ASSERT_TRUE(r);
+    CCaptureSound sound;
+    ShowingListener listener;
+    CPlaybackEngine engine(sound, listener);
+    ASSERT_TRUE(engine.OpenAndPlay(r->target.day, r->target.recording, nullptr));
+    ASSERT_TRUE(WaitUntil([&] { return engine.PositionMs() > 500; }, 5000));
+    engine.Pause();
+    SleepMs(100);
+    std::atomic<bool> inside{false}, answered{false}, waitedOut{false};
+    listener.during = [&] {
+        inside = true;
+        // The seek holds the read lock here; it lets go only when the position was read or
+        // after two seconds.
+        waitedOut = !WaitUntil([&] { return answered.load(); }, 2000);
+    };
+    listener.armed = true;
+    std::thread seek([&] { engine.SeekTo(20); });
+    ASSERT_TRUE(WaitUntil([&] { return inside.load(); }, 5000));
+    (void)engine.GetPosition();
+    answered = true;
+    seek.join();
+    EXPECT_FALSE(waitedOut.load()) << "the position waited for the seek's read lock";
+    engine.Stop();
 }
