@@ -273,6 +273,14 @@ TEST(Engine, DamagedRecordingsPlayWhatTheyHoldAndEnd)
         ++played;
         const int endsBefore = rig.listener.ends.load();
         ASSERT_TRUE(rig.Play(rec.get())) << d.name;
+        // Seeks while paused decode what they find and come back.
+        rig.engine.Pause();
+        const auto t0 = std::chrono::steady_clock::now();
+        rig.engine.SeekTo(2);
+        rig.engine.SeekToEnd();
+        rig.engine.SeekTo(0);
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5)) << d.name << ": seeks hung";
+        rig.engine.Resume();
         EXPECT_TRUE(WaitUntil([&] { return rig.listener.ends.load() > endsBefore; }, 15000)) << d.name << ": no end";
         rig.engine.Stop();
         EXPECT_FALSE(rig.engine.ThreadsRunning());
