@@ -186,11 +186,12 @@ void CVideoGroup::SelectPort(int channel)
 
 // ---- controls -------------------------------------------------------------------------------
 
-bool CVideoGroup::OpenAndPlay(CDayVideo* day, CDiskVideo* recording, const AlarmEntry* range, QObject* owner)
+bool CVideoGroup::OpenAndPlay(CDayVideo* day, CDiskVideo* recording, const AlarmEntry* range, QObject* owner,
+                              bool startPaused)
 {
     m_ownerWindow = owner;
     TakeSoundSetting();
-    const bool ok = m_engine.OpenAndPlay(day, recording, range);
+    const bool ok = m_engine.OpenAndPlay(day, recording, range, startPaused);
     const int positions = recording ? std::min(recording->PositionCount(), kPortCount) : 0;
     for (CVideoPort* p : m_ports) {
         if (p->HasRecording())

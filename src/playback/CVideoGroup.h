@@ -44,7 +44,9 @@ public:
     ~CVideoGroup() override;
 
     // ---- controls ----
-    bool OpenAndPlay(CDayVideo* day, CDiskVideo* recording, const AlarmEntry* range, QObject* owner);
+    // With `startPaused`, opened paused at the first moment (see CPlaybackEngine::OpenAndPlay).
+    bool OpenAndPlay(CDayVideo* day, CDiskVideo* recording, const AlarmEntry* range, QObject* owner,
+                     bool startPaused = false);
     void Stop();
     void Pause();
     void Resume();
@@ -52,6 +54,8 @@ public:
     int FasterSpeed(int speed) const { return CPlaybackEngine::FasterSpeed(speed); }
     int SlowerSpeed(int speed) const { return CPlaybackEngine::SlowerSpeed(speed); }
     void SeekTo(int seconds);
+    // Every pane at its last picture.
+    void SeekToEnd() { m_engine.SeekToEnd(); }
     bool StepFrame(int direction);
     int GetPosition() { return m_engine.GetPosition(); }
     // Milliseconds from the recording's first picture to the picture the master pane shows;

@@ -24,6 +24,8 @@ constexpr uint32_t kSoundWaitLimitMs = 1000;
 constexpr uint64_t kCatchUpLimitMs = 3000;
 // Units read past while looking for a key frame in a file without an index.
 constexpr int kKeyFrameSearchLimit = 4096;
+// How late a pass at a fast or reverse speed may be before its schedule starts afresh.
+constexpr int kScheduleSlackMs = 250;
 
 void SleepMs(int ms)
 {
@@ -97,12 +99,24 @@ void CPlaybackEngine::StopThreads()
 
 void CPlaybackEngine::ReadThreadMain()
 {
+    using Clock = std::chrono::steady_clock;
+    // Fast and reverse speeds keep to a schedule on the clock: the time a pass takes comes
+    // out of the wait after it, so the speed played is the speed asked for.
+    Clock::time_point due = Clock::now();
+    int scheduled = 0;          // the speed the schedule belongs to; 0 none
+    uint64_t lastKey = 0;       // the pacing channel's last key frame queued
     while (!m_stopRequested.load()) {
         if (AudioPaced() || m_state.load() == Paused) {
+            scheduled = 0;
             SleepMs(1);
             continue;
         }
         const int s = m_speed.load();
+        if (s != scheduled) {
+            scheduled = s;
+            lastKey = 0;
+            due = Clock::now();
+        }
         bool ok;
         if (s > 0)
             ok = ReadPassFast();
@@ -115,7 +129,28 @@ void CPlaybackEngine::ReadThreadMain()
         ClearAudioQueue();
         if (!ok)
             break;
-        m_wakeEvent.Wait(wait);
+        if (s == 0) {
+            m_wakeEvent.Wait(wait);
+            continue;
+        }
+        std::chrono::microseconds step{uint64_t(wait) * 1000};
+        if (IsKeyFrameSpeed(s)) {
+            const CPlaybackChannel* pacing = MasterOf(m_channels);
+            const uint64_t key = pacing ? pacing->pushedTimestamp.load() : 0;
+            step = std::chrono::microseconds{KeyFrameWaitUs(lastKey, key, s)};
+            lastKey = key;
+        }
+        due += step;
+        const Clock::time_point now = Clock::now();
+        // Far behind (the machine stalled): start afresh rather than race to catch up.
+        if (due + std::chrono::milliseconds(kScheduleSlackMs) < now)
+            due = now;
+        const auto left = due > now ? std::chrono::duration_cast<std::chrono::microseconds>(due - now)
+                                    : std::chrono::microseconds{0};
+        if (m_wakeEvent.Wait(uint32_t((left.count() + 999) / 1000))) {
+            // A speed change or a stop: the schedule starts again from here.
+            scheduled = 0;
+        }
     }
     if (!m_stopRequested.load() && !AudioPaced())
         EndOfRun();
@@ -316,6 +351,7 @@ bool CPlaybackEngine::StepToPicture(CPlaybackChannel& c, int direction)
         if (kind == kKindVideo) {
             if (direction != 0)
                 c.keySecond = SecondOf(r, unit->Head()->timestamp);
+            c.pushedTimestamp = unit->Head()->timestamp;
             c.PushUnit(unit);
             return true;
         }

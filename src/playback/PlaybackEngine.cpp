@@ -123,7 +123,7 @@ void CPlaybackEngine::StartSoundIfAllowed()
 
 // ---- controls ---------------------------------------------------------------------------------
 
-bool CPlaybackEngine::OpenAndPlay(CDayVideo* day, CDiskVideo* recording, const AlarmEntry* range)
+bool CPlaybackEngine::OpenAndPlay(CDayVideo* day, CDiskVideo* recording, const AlarmEntry* range, bool startPaused)
 {
     if (m_state.load() != Idle)
         Stop();
@@ -185,6 +185,12 @@ bool CPlaybackEngine::OpenAndPlay(CDayVideo* day, CDiskVideo* recording, const A
 
     ++m_run;
     m_endTold = false;
+    if (startPaused) {
+        // Paused before the threads start, so that they read nothing past the first moment.
+        for (auto& c : m_channels)
+            c->SetPaused(true);
+        m_state = Paused;
+    }
     if (!StartThreads()) {
         for (auto& c : m_channels)
             if (c->entry)
@@ -193,6 +199,10 @@ bool CPlaybackEngine::OpenAndPlay(CDayVideo* day, CDiskVideo* recording, const A
         Reset();
         m_listener.OnPlaybackFailure(m_texts.startThreadsFailed);
         return false;
+    }
+    if (startPaused) {
+        SeekTo(range ? int(range->start / 1000) : 0);
+        return true;
     }
     m_state = Playing;
     StartSoundIfAllowed();

@@ -59,7 +59,9 @@ public:
     // Opens every channel of the recording (a channel that fails stays empty; the others go
     // on) and starts playing at the present speed, from the range's start second or the
     // start of the recording. False (idle, failure told) when the threads cannot start.
-    bool OpenAndPlay(CDayVideo* day, CDiskVideo* recording, const AlarmEntry* range);
+    // With `startPaused` it opens paused instead, every pane (and the GPS fix) at that first
+    // moment, as SeekTo shows it; Resume plays on from there.
+    bool OpenAndPlay(CDayVideo* day, CDiskVideo* recording, const AlarmEntry* range, bool startPaused = false);
     // Ends playback; no end is told after it returns. Every channel is closed.
     void Stop();
     void Pause();

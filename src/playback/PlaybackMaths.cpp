@@ -130,6 +130,26 @@ uint32_t ReadWaitMs(int speed, int minFrameInterval, int maxFrameRate)
     return wait > 0 ? wait : 1u;
 }
 
+uint64_t KeyFrameWaitUs(uint64_t previous, uint64_t current, int speed)
+{
+    constexpr uint64_t kAssumedSpacingMs = 1000;
+    constexpr uint64_t kLongestSpacingMs = 4000;
+    constexpr uint64_t kRetryUs = 5000;
+    if (speed == 0)
+        return kAssumedSpacingMs * 1000;
+    const uint64_t magnitude = uint64_t(speed < 0 ? -int64_t(speed) : int64_t(speed));
+    if (previous != 0 && current == previous)
+        return kRetryUs;
+    uint64_t spacing = kAssumedSpacingMs;
+    if (previous != 0 && current != 0) {
+        const bool onward = speed > 0 ? current > previous : current < previous;
+        const uint64_t step = current > previous ? current - previous : previous - current;
+        if (onward && step <= kLongestSpacingMs)
+            spacing = step;
+    }
+    return spacing * 1000 / magnitude;
+}
+
 int VolumeToAttenuation(unsigned percent)
 {
     const uint16_t v = static_cast<uint16_t>(percent);

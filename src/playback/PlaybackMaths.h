@@ -44,6 +44,12 @@ SpeedLabel SpeedLabelFor(int speed);
 // Milliseconds the read thread waits after a pass. A frame interval or frame rate of 0
 // (a reader that reports none) counts as 25 frames per second.
 uint32_t ReadWaitMs(int speed, int minFrameInterval, int maxFrameRate);
+// Microseconds between two key frames shown at a key-frame speed: the recording's own spacing
+// from the key frame before (`previous`) to this one (`current`, time stamps in ms) divided by
+// the speed, so that the speed shown is the speed played. A spacing that is not known (a first
+// key frame, one of the wrong direction, or a gap in the recording longer than four seconds)
+// counts as one second; the same key frame again (nothing moved) is retried after 5 ms.
+uint64_t KeyFrameWaitUs(uint64_t previous, uint64_t current, int speed);
 
 // Volume percent (taken as 16 bits unsigned) to hundredths of a decibel (0 .. -10000).
 int VolumeToAttenuation(unsigned percent);

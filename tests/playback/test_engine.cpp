@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <iterator>
+#include <thread>
 
 namespace {
 constexpr uint64_t kStartMs = 9ull * 3600 * 1000;   // the sample recordings start at 09:00:00
@@ -116,7 +117,7 @@ TEST(Engine, ReadThreadPacingByCountingPasses)
     EngineRig rig;
     ASSERT_TRUE(rig.Play(r));
     struct Case { int speed; int seekTo; int windowMs; double perSecond; };
-    const Case cases[] = {{2, 0, 2000, 50.0}, {16, 0, 2000, 12.5}, {-2, 50, 3000, 2.0}, {0, 0, 2000, 25.0}};
+    const Case cases[] = {{2, 0, 2000, 50.0}, {16, 0, 2000, 16.0}, {-2, 50, 3000, 2.0}, {0, 0, 2000, 25.0}};
     for (const Case& c : cases) {
         rig.engine.SeekTo(c.seekTo);
         rig.engine.SetSpeed(c.speed);
@@ -272,6 +273,14 @@ TEST(Engine, DamagedRecordingsPlayWhatTheyHoldAndEnd)
         ++played;
         const int endsBefore = rig.listener.ends.load();
         ASSERT_TRUE(rig.Play(rec.get())) << d.name;
+        // Seeks while paused decode what they find and come back.
+        rig.engine.Pause();
+        const auto t0 = std::chrono::steady_clock::now();
+        rig.engine.SeekTo(2);
+        rig.engine.SeekToEnd();
+        rig.engine.SeekTo(0);
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5)) << d.name << ": seeks hung";
+        rig.engine.Resume();
         EXPECT_TRUE(WaitUntil([&] { return rig.listener.ends.load() > endsBefore; }, 15000)) << d.name << ": no end";
         rig.engine.Stop();
         EXPECT_FALSE(rig.engine.ThreadsRunning());
@@ -371,4 +380,74 @@ TEST(Engine, StopClosesEverySinkAndLeavesNothingQueued)
     }
     EXPECT_FALSE(rig.sound.IsOpen());
     EXPECT_EQ(rig.engine.state(), CPlaybackEngine::Idle);
+}
+
+// Opened paused (a window showing footage at start-up): every pane and the map at the first
+// moment at once, nothing played until Resume, which goes on from there.
+TEST(Engine, OpenedPausedShowsTheFirstMomentAndWaits)
+{
+    TestRecording* r = SharedRecording("four", PlaybackSpec(4, 30));
+    ASSERT_TRUE(r);
+    EngineRig rig;
+    ASSERT_TRUE(rig.engine.OpenAndPlay(r->target.day, r->target.recording, nullptr, true));
+    EXPECT_EQ(rig.engine.state(), CPlaybackEngine::Paused);
+    std::array<uint64_t, 4> shown{};
+    for (int c = 0; c < 4; ++c) {
+        shown[size_t(c)] = rig.sinks[size_t(c)].Count();
+        EXPECT_GT(shown[size_t(c)], 0u) << "pane " << c << " shows nothing";
+        EXPECT_EQ(rig.sinks[size_t(c)].LastTimestamp(), kStartMs) << "pane " << c;
+    }
+    EXPECT_EQ(rig.engine.PositionMs(), 0);
+    EXPECT_NE(rig.engine.GetGpsSnapshot().status, 0) << "no fix for the map";
+    SleepMs(400);
+    for (int c = 0; c < 4; ++c)
+        EXPECT_EQ(rig.sinks[size_t(c)].Count(), shown[size_t(c)]) << "pane " << c << " played on while paused";
+    EXPECT_FALSE(rig.sound.IsPlaying());
+    rig.engine.Resume();
+    EXPECT_TRUE(WaitUntil([&] { return rig.engine.PositionMs() >= 1000; }, 5000)) << "Resume did not play on";
+    EXPECT_TRUE(rig.sound.IsPlaying());
+}
+
+namespace {
+// Calls `during` on the engine's thread each time a picture is shown, once armed.
+class ShowingListener : public CountingListener {
+public:
+    void OnPictureShown(int, uint64_t) override
+    {
+        if (armed.exchange(false) && during)
+            during();
+    }
+    std::atomic<bool> armed{false};
+    std::function<void()> during;
+};
+} // namespace
+
+// The window's position tick never waits for the read thread: asked while a seek holds the read
+// lock (its pictures are being decoded), the position answers at once.
+TEST(Engine, ThePositionDoesNotWaitForTheReadLock)
+{
+    TestRecording* r = SharedRecording("four", PlaybackSpec(4, 30));
+    ASSERT_TRUE(r);
+    CCaptureSound sound;
+    ShowingListener listener;
+    CPlaybackEngine engine(sound, listener);
+    ASSERT_TRUE(engine.OpenAndPlay(r->target.day, r->target.recording, nullptr));
+    ASSERT_TRUE(WaitUntil([&] { return engine.PositionMs() > 500; }, 5000));
+    engine.Pause();
+    SleepMs(100);
+    std::atomic<bool> inside{false}, answered{false}, waitedOut{false};
+    listener.during = [&] {
+        inside = true;
+        // The seek holds the read lock here; it lets go only when the position was read or
+        // after two seconds.
+        waitedOut = !WaitUntil([&] { return answered.load(); }, 2000);
+    };
+    listener.armed = true;
+    std::thread seek([&] { engine.SeekTo(20); });
+    ASSERT_TRUE(WaitUntil([&] { return inside.load(); }, 5000));
+    (void)engine.GetPosition();
+    answered = true;
+    seek.join();
+    EXPECT_FALSE(waitedOut.load()) << "the position waited for the seek's read lock";
+    engine.Stop();
 }

@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <ctime>
+#include <mutex>
 #include <ostream>
 
 namespace {
@@ -34,7 +35,7 @@ bool PlayTo(EngineRig& rig, int second)
 
 struct SpeedCase {
     int speed;
-    double secondsPerSecond;   // what the key-frame pacing gives: one key frame (a second) per wait
+    double secondsPerSecond;   // the speed: key frames are paced by their spacing
     bool sound = false;        // normal play paced by the sound output before the switch
 };
 
@@ -92,9 +93,9 @@ TEST_P(SwitchedFromNormalPlay, GoesOnFromTheCurrentSecond)
 }
 
 INSTANTIATE_TEST_SUITE_P(Speeds, SwitchedFromNormalPlay,
-                         ::testing::Values(SpeedCase{8, 8.0}, SpeedCase{16, 12.5}, SpeedCase{32, 25.0},
+                         ::testing::Values(SpeedCase{8, 8.0}, SpeedCase{16, 16.0}, SpeedCase{32, 32.0},
                                            SpeedCase{-2, 2.0}, SpeedCase{-4, 4.0}, SpeedCase{-8, 8.0},
-                                           SpeedCase{-16, 12.5}, SpeedCase{-32, 25.0}, SpeedCase{8, 8.0, true},
+                                           SpeedCase{-16, 16.0}, SpeedCase{-32, 32.0}, SpeedCase{8, 8.0, true},
                                            SpeedCase{-2, 2.0, true}, SpeedCase{-8, 8.0, true}),
                          [](const auto& info) {
                              const int s = info.param.speed;
@@ -473,4 +474,116 @@ TEST(EngineSpeeds, ThePositionIsThatOfTheShownPicture)
         EXPECT_EQ(rig.engine.GetPosition(), int(rig.ShownMs() / 1000)) << "paused at speed " << c.speed;
         rig.engine.Stop();
     }
+}
+
+namespace {
+// Milliseconds from the start to the last picture of channel `c`'s file, read as playback reads it.
+int64_t LastPictureMs(CDiskVideo* rec, int c)
+{
+    const CxFileReader* model = rec->readers.at(size_t(c));
+    std::unique_ptr<CxFileReader> r(CreateFileReader(0, model->path, model->channel));
+    if (!r)
+        return -1;
+    r->SeekToFirstFrame();
+    uint64_t last = 0;
+    CxMemUnit* unit = nullptr;
+    while (r->StepFrame(0, &unit, 0)) {
+        std::unique_ptr<CxMemUnit> u(unit);
+        if (u && u->Head()->Kind() == kKindVideo)
+            last = u->Head()->timestamp;
+    }
+    return last > r->startTime ? int64_t(last - r->startTime) : -1;
+}
+} // namespace
+
+// End shows the last picture of every pane and keeps it.
+TEST(EngineSpeeds, SeekToEndShowsTheLastPictureOfEveryPane)
+{
+    const sample::Spec spec = PlaybackSpec(4, 30, false);
+    TestRecording* r = SharedRecording("four30", spec);
+    ASSERT_TRUE(r);
+    EngineRig rig;
+    std::array<FrameNumberSink, 4> numbered;
+    for (int c = 0; c < 4; ++c)
+        rig.engine.SetSink(c, &numbered[size_t(c)]);
+    ASSERT_TRUE(rig.Play(r));
+    ASSERT_TRUE(WaitUntil([&] { return numbered[0].Number() > 10; }, 10000));
+    rig.engine.Pause();
+    rig.engine.SeekToEnd();
+    std::array<int, 4> last{};
+    for (int c = 0; c < 4; ++c) {
+        const int64_t ms = LastPictureMs(r->target.recording, c);
+        ASSERT_GT(ms, (spec.seconds - 1) * 1000) << "pane " << c;
+        last[size_t(c)] = int(ms / int64_t(kFrameMs));
+        EXPECT_EQ(numbered[size_t(c)].Number(), last[size_t(c)]) << "pane " << c;
+    }
+    EXPECT_EQ(rig.engine.PositionMs(), LastPictureMs(r->target.recording, 0));
+    SleepMs(300);
+    for (int c = 0; c < 4; ++c)
+        EXPECT_EQ(numbered[size_t(c)].Number(), last[size_t(c)]) << "pane " << c << " did not keep its last picture";
+    EXPECT_EQ(rig.listener.ends.load(), 0);
+    rig.engine.Stop();
+}
+
+namespace {
+// Remembers, by the clock, when each picture was shown.
+class TimedSink : public CNullVideoSink {
+public:
+    using Clock = std::chrono::steady_clock;
+    void ShowPicture(const YuvPlanes& picture, uint64_t timestamp) override
+    {
+        {
+            std::lock_guard<std::mutex> g(m_timesLock);
+            m_times.emplace_back(Clock::now(), timestamp);
+        }
+        CNullVideoSink::ShowPicture(picture, timestamp);
+    }
+    std::vector<std::pair<Clock::time_point, uint64_t>> Times()
+    {
+        std::lock_guard<std::mutex> g(m_timesLock);
+        return m_times;
+    }
+
+private:
+    std::mutex m_timesLock;
+    std::vector<std::pair<Clock::time_point, uint64_t>> m_times;
+};
+} // namespace
+
+// Every step of the speed ladder plays at its number, within 10 %: the recording's seconds
+// passed per second of the clock, between the first and the last picture shown in a span.
+TEST(EngineSpeeds, EverySpeedOfTheLadderPlaysAtItsNumber)
+{
+    TestRecording* r = SharedRecording("speeds60", PlaybackSpec(2, 60, false));
+    ASSERT_TRUE(r);
+    EngineRig rig;
+    TimedSink timed;
+    rig.engine.SetSink(0, &timed);
+    ASSERT_TRUE(rig.Play(r));
+    for (int speed : {2, 4, 8, 16, 32, -2, -4, -8, -16, -32}) {
+        const int magnitude = std::abs(speed);
+        const int spanMs = std::min(2000, 36000 / magnitude);
+        double best = 0;
+        // A stall of the (shared) machine spoils one measurement: the best of three counts.
+        for (int attempt = 0; attempt < 3 && std::abs(best - 1.0) > 0.1; ++attempt) {
+            rig.engine.SetSpeed(0);
+            rig.engine.SeekTo(speed > 0 ? 3 : 56);
+            rig.engine.SetSpeed(speed);
+            SleepMs(300);
+            const size_t from = timed.Times().size();
+            SleepMs(spanMs);
+            const auto times = timed.Times();
+            if (times.size() < from + 3)
+                continue;
+            const auto& a = times[from];
+            const auto& b = times.back();
+            const double media = std::abs(double(int64_t(b.second) - int64_t(a.second))) / 1000.0;
+            const double wall = std::chrono::duration<double>(b.first - a.first).count();
+            const double ratio = wall > 0 ? media / wall / magnitude : 0;
+            if (std::abs(ratio - 1.0) < std::abs(best - 1.0))
+                best = ratio;
+        }
+        EXPECT_NEAR(best, 1.0, 0.1) << "speed " << speed << " played at " << best * speed;
+    }
+    EXPECT_EQ(rig.listener.ends.load(), 0);
 }

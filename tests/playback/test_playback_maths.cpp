@@ -98,6 +98,19 @@ TEST(ReadWait, FrameRatesAboveTwoHundredAndFiftyStillWait)
         EXPECT_GE(ReadWaitMs(speed, 1, rate), 1u) << speed << " at " << rate;
 }
 
+TEST(ReadWait, KeyFramesArePacedByTheirOwnSpacing)
+{
+    struct Row { uint64_t previous, current; int speed; uint64_t waitUs; };
+    const Row rows[] = {
+        {1000, 2000, 16, 62500},  {1000, 2000, 32, 31250},   {5000, 4000, -32, 31250}, {5000, 4000, -2, 500000},
+        {1000, 3000, 16, 125000}, {1000, 1500, 8, 62500},    {0, 2000, 16, 62500},     {1000, 9000, 16, 62500},
+        {2000, 1000, 16, 62500},  {2000, 2000, 32, 5000},    {4000, 3000, -4, 250000},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(KeyFrameWaitUs(r.previous, r.current, r.speed), r.waitUs)
+            << r.previous << " to " << r.current << " at " << r.speed;
+}
+
 TEST(Volume, CurvePoints)
 {
     const std::pair<unsigned, int> cases[] = {{50, -1393}, {1, -2490}, {99, -50}, {0, -10000},

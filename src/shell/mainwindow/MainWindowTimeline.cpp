@@ -294,6 +294,13 @@ bool CMainWindow::OnTimelineKey(const QKeyEvent* k)
     case TimelineKey::DayEnd: {
         const TimelineSpan& last = spans.back();
         playSpan(int(spans.size()) - 1, std::max(0, int(std::ceil(last.end - last.start)) - 1));
+        // The day's last picture stays on the screen, paused: played on, the day would end at
+        // once and leave the panes empty.
+        if (m_video->state() != CVideoGroup::Idle && m_video->openRecording() == last.recording) {
+            OnPause();
+            m_video->SeekToEnd();
+            ShowPosition();
+        }
         break;
     }
     case TimelineKey::PrevRecording:

@@ -194,7 +194,7 @@ TEST_F(MainWindowTest, DoubleClickPlaysSpacePausesAndResumesAndTheSpeedLadderSho
 
     Key(Qt::Key_Space);
     EXPECT_EQ(State(), CVideoGroup::Paused);
-    EXPECT_FALSE(slider->isEnabled());
+    EXPECT_TRUE(slider->isEnabled()) << "paused, the slider still seeks";
     Key(Qt::Key_Space);
     EXPECT_EQ(State(), CVideoGroup::Playing);
     EXPECT_TRUE(slider->isEnabled());

@@ -210,6 +210,24 @@ TEST_F(TimelineWindowTest, WhilePausedAClickShowsTheNewMomentAtOnce)
     w->StopPlayback();
 }
 
+// End shows the day's last picture and keeps it, paused, instead of playing its last second and
+// leaving the panes empty.
+TEST_F(TimelineWindowTest, EndShowsTheLastPictureAndKeepsIt)
+{
+    NEED_REAL_WINDOWS();
+    Key(Qt::Key_Home);
+    ASSERT_EQ(Playing(), Entry(0));
+    Key(Qt::Key_End);
+    ASSERT_EQ(Playing(), Entry(3));
+    EXPECT_EQ(ShownFrame(), kSeconds * kFps - 1);
+    RunFor(1500);
+    EXPECT_EQ(Playing(), Entry(3));
+    EXPECT_EQ(w->VideoGroup()->state(), CVideoGroup::Paused) << "End played on to the end";
+    EXPECT_EQ(ShownFrame(), kSeconds * kFps - 1);
+    EXPECT_EQ(slider->value(), kSeconds - 1);
+    w->StopPlayback();
+}
+
 TEST_F(TimelineWindowTest, TheCursorFollowsPlaybackAtEverySpeedAndDirection)
 {
     NEED_REAL_WINDOWS();
