@@ -285,7 +285,7 @@ void CMainWindow::OnStepFrame(int direction)
 void CMainWindow::ShowSpeed()
 {
     const SpeedLabel label = SpeedLabelFor(ShownSpeed());
-    btn_normal->SetTextColor(QStringLiteral("#%1").arg(SpeedTextRgb(ShownSpeed()), 6, 16, QLatin1Char('0')));
+    btn_normal->SetTextColor(QStringLiteral("#%1").arg(label.rgb, 6, 16, QLatin1Char('0')));
     btn_normal->setText(QString::fromStdString(label.text));
 }
 
