@@ -277,6 +277,8 @@ void CMainWindow::ApplyChangedOptions(int mapBefore, const QString& languageBefo
     m_mapPane->setVisible(!m_fullScreen && s.ShowMap != 0);
     if (m_timeline)
         m_timeline->SetSpeedLimit(s.SpeedLimit);
+    // Sound on or off in the middle of a recording, too.
+    m_video->TakeSoundSetting();
     if (LanguageFilePath(s.LangFile) != languageBefore) {
         LoadLanguageFile();
         ApplyLanguageLocale();
