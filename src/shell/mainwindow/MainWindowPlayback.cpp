@@ -117,6 +117,8 @@ void CMainWindow::StopPlayback()
     ResetTimeDisplay();
     ShowSpeed();
     m_map->DeleteVehicle(QString::fromStdString(carName));
+    // Learnt again from the fixes of the next recording played (this one may go with the catalogue).
+    m_fixOffset = {nullptr, 0};
     ResumeWaitingRepairs();
 }
 
