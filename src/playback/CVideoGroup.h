@@ -62,6 +62,9 @@ public:
     // 0 when nothing plays.
     int64_t PositionMs() const;
     void SetVolume(unsigned percent) { m_engine.SetVolume(percent); }
+    // The user's sound choice, read where the design reads the Audio setting (and when the
+    // Option dialog changes it).
+    void TakeSoundSetting();
     void GetGpsSnapshot(GpsSnapshot* out);
     GpsSnapshot GetGpsSnapshot() { return m_engine.GetGpsSnapshot(); }
     std::string GetVehicleName() const;
@@ -106,8 +109,6 @@ protected:
 private:
     void OnPlaybackEnd(uint32_t run) override;
     void OnPlaybackFailure(const std::string& text) override;
-    // The user's sound choice, read where the design reads the Audio setting.
-    void TakeSoundSetting();
     void OnPaneDoubleClicked(int channel);
 
     AudioOutput m_audio;

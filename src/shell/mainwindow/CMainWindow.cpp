@@ -180,6 +180,9 @@ void CMainWindow::FindControls()
     btn_stepforward = ui->btn_stepforward;
 
     btn_normal->setText(QStringLiteral("0"));
+    // The speed's colours (red backwards, green forwards, white normal) on black read 5:1 or
+    // better; on the button's brown the red read 2.5:1.
+    btn_normal->SetTextPlate(Qt::black);
     btn_goback->setText(QStringLiteral("<<"));
     btn_forward->setText(QStringLiteral(">>"));
     btn_stepback->setText(QStringLiteral("<|"));
@@ -274,6 +277,8 @@ void CMainWindow::ApplyChangedOptions(int mapBefore, const QString& languageBefo
     m_mapPane->setVisible(!m_fullScreen && s.ShowMap != 0);
     if (m_timeline)
         m_timeline->SetSpeedLimit(s.SpeedLimit);
+    // Sound on or off in the middle of a recording, too.
+    m_video->TakeSoundSetting();
     if (LanguageFilePath(s.LangFile) != languageBefore) {
         LoadLanguageFile();
         ApplyLanguageLocale();

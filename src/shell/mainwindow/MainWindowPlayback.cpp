@@ -118,6 +118,8 @@ void CMainWindow::StopPlayback()
     ResetTimeDisplay();
     ShowSpeed();
     m_map->DeleteVehicle(QString::fromStdString(carName));
+    // Learnt again from the fixes of the next recording played (this one may go with the catalogue).
+    m_fixOffset = {nullptr, 0};
     ResumeWaitingRepairs();
 }
 
@@ -307,7 +309,7 @@ void CMainWindow::OnStepFrame(int direction)
 void CMainWindow::ShowSpeed()
 {
     const SpeedLabel label = SpeedLabelFor(ShownSpeed());
-    btn_normal->SetTextColor(QStringLiteral("#%1").arg(SpeedTextRgb(ShownSpeed()), 6, 16, QLatin1Char('0')));
+    btn_normal->SetTextColor(QStringLiteral("#%1").arg(label.rgb, 6, 16, QLatin1Char('0')));
     btn_normal->setText(QString::fromStdString(label.text));
 }
 

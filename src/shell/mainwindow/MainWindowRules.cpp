@@ -4,7 +4,6 @@
 #include "GpsTrack.h"
 #include "LocalTime.h"
 #include "PictureFacts.h"
-#include "PlaybackMaths.h"
 
 #include <Qt>
 
@@ -104,13 +103,6 @@ std::optional<int> OffsetFromNearbyFix(int64_t localSecond, const TrackPoint& fi
     if (std::llabs(wall - utc - int64_t(offset) * 60) > kNearSeconds)
         return std::nullopt;
     return offset;
-}
-
-uint32_t SpeedTextRgb(int speed)
-{
-    const uint32_t rgb = SpeedLabelFor(speed).rgb;
-    // A light red: 4.8:1 on the button's normal and pressed browns.
-    return rgb == 0xFF0000 ? 0xFF9999 : rgb;
 }
 
 std::string ClockOfDayText(int64_t instant)

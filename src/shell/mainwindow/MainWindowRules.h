@@ -41,11 +41,6 @@ std::string SnapshotName(bool hasTime, int64_t localSecond, int channel);
 // all after a paused seek); nothing when the fix carries no time or is further off.
 std::optional<int> OffsetFromNearbyFix(int64_t localSecond, const TrackPoint& fix);
 
-// The colour the speed button writes its number in: the ladder's colour (white normal, green
-// forwards, red backwards) in a shade that reads at 4.5:1 or better on the button's brown
-// (the pure red reads 2.5:1).
-uint32_t SpeedTextRgb(int speed);
-
 // "%d:%02d:%02d" of the local standard time of an instant (time_elapse).
 std::string ClockOfDayText(int64_t instant);
 

@@ -68,6 +68,12 @@ void CImageButton::SetTextColor(const QString& color)
     update();
 }
 
+void CImageButton::SetTextPlate(const QColor& plate)
+{
+    m_plate = plate;
+    update();
+}
+
 void CImageButton::enterEvent(QEnterEvent* event)
 {
     m_hover = true;
@@ -93,6 +99,16 @@ void CImageButton::paintEvent(QPaintEvent*)
         // Keep the corners of wide text buttons: three pixels at each end are not stretched.
         const int m = std::min(3, cell.width() / 4);
         qDrawBorderPixmap(&painter, rect(), QMargins(m, m, m, m), image, cell, QMargins(m, m, m, m));
+    }
+    if (!text().isEmpty() && m_plate.isValid()) {
+        // Around the text with a little room, inside the button's rounded corners.
+        const QRect around = fontMetrics().boundingRect(rect(), Qt::AlignCenter, text()).adjusted(-5, -2, 5, 2);
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(m_plate);
+        painter.drawRoundedRect(around.intersected(rect().adjusted(2, 2, -2, -2)), 3, 3);
+        painter.restore();
     }
     if (!text().isEmpty()) {
         painter.setPen(QColor(isEnabled() ? m_textColor : QStringLiteral("#a5b6cb")));

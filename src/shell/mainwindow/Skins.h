@@ -4,6 +4,7 @@
 
 #include "ScrollbarSkin.h"
 
+#include <QColor>
 #include <QPushButton>
 #include <QRect>
 #include <QScrollBar>
@@ -37,6 +38,9 @@ public:
     // The text colour ("colorText"), e.g. "#00ff00".
     void SetTextColor(const QString& color);
     QString TextColor() const { return m_textColor; }
+    // A dark plate drawn under the text (a read-out, as on the speed button): texts in colours
+    // that would not stand out from the skin's brown stay legible on it. Invalid: none.
+    void SetTextPlate(const QColor& plate);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -46,6 +50,7 @@ protected:
 private:
     QString m_skin;
     QString m_textColor = QStringLiteral("#ffffff");
+    QColor m_plate;
     bool m_hover = false;
 };
 

@@ -213,11 +213,3 @@ TEST(MainWindowRules, SnapshotNamesArePictureTimeAndCamera)
     EXPECT_EQ(SnapshotName(true, instant, 8), "20240307_102003_CH8");
     EXPECT_EQ(SnapshotName(false, 0, 2), "snapshot_CH2");
 }
-
-TEST(MainWindowRules, TheSpeedNumberKeepsItsColourInALegibleShade)
-{
-    EXPECT_EQ(SpeedTextRgb(0), 0xFFFFFFu);
-    EXPECT_EQ(SpeedTextRgb(8), 0x00FF00u);
-    EXPECT_EQ(SpeedTextRgb(-2), 0xFF9999u);
-    EXPECT_EQ(SpeedTextRgb(-32), 0xFF9999u);
-}

@@ -530,7 +530,9 @@ TEST_F(MainWindowTest, EveryClickOnTheSliderTrackSeeksThere)
     for (double fraction : {0.8, 0.2, 0.6, 0.1, 0.9, 0.45, 0.7, 0.3}) {
         const int x = int(fraction * slider->width());
         const int expected = int(std::lround(fraction * slider->maximum()));
-        QTest::mouseClick(slider, Qt::LeftButton, Qt::NoModifier, QPoint(x, slider->height() / 2));
+        // Through the window, as the X server delivers a click (press and release find their widget).
+        QTest::mouseClick(w->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          slider->mapTo(w.get(), QPoint(x, slider->height() / 2)));
         int position = -1;
         EXPECT_TRUE(RunUntil([&] { return std::abs((position = w->VideoGroup()->GetPosition()) - expected) <= 2; }, 1500))
             << "a click at " << fraction << " of the track: the recording plays at second " << position
