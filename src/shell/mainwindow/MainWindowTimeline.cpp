@@ -101,9 +101,10 @@ void CMainWindow::CreateTimeline()
 
 SpanState CMainWindow::SpanStateOf(const CDiskVideo* r) const
 {
-    if (m_fixAdapter && m_fixAdapter->HasRecording(r))
-        return SpanState::Damaged;
-    return m_repaired.count(r) ? SpanState::Repaired : SpanState::Normal;
+    // Repaired rows stay on the Fix Files list for the session.
+    if (m_repaired.count(r))
+        return SpanState::Repaired;
+    return m_fixAdapter && m_fixAdapter->HasRecording(r) ? SpanState::Damaged : SpanState::Normal;
 }
 
 void CMainWindow::ShowDayOnTimeline()
@@ -141,7 +142,7 @@ void CMainWindow::ReadDayGpsWhenSettled()
         const bool listedForRepair = m_fixAdapter->HasRecording(r);
         if (r->NeedsDetails() && !listedForRepair)
             return;   // not known yet
-        if (listedForRepair || r == m_repairing)
+        if (AwaitingRepair(r) || r == m_repairing)
             skipped.insert(r);
     }
     if (m_dayGpsStarted && skipped == m_dayGpsSkipped)
