@@ -11,6 +11,7 @@
 #include "CVideoGroup.h"
 #include "LangTexts.h"
 #include "MainDialogs.h"
+#include "MprisService.h"
 #include "Skins.h"
 #include "TimelineKeys.h"
 #include "ui_mainwindow.h"
@@ -220,6 +221,9 @@ bool CMainWindow::PlayRecordingAt(CDiskVideo* r, int offset)
     const int span = m_timeline->Day().SpanOf(r);
     if (span >= 0)
         m_timeline->SetCursor(m_timeline->Day().Spans()[size_t(span)].start + offset);
+    // A jump from the timeline, its keys or the route is a seek for the media-player bus too.
+    if (m_mpris)
+        m_mpris->NotifySeeked();
     return true;
 }
 
