@@ -314,12 +314,21 @@ bool CMainWindow::MarkedRange(int* startSecond, int* endSecond) const
     if (!m_timeline || m_timeline->Day().Empty() || (!m_timeline->MarkIn() && !m_timeline->MarkOut()))
         return false;
     const CTimelineDay& day = m_timeline->Day();
-    double a = m_timeline->MarkIn().value_or(day.First()), b = m_timeline->MarkOut().value_or(day.Last());
-    if (b < a)
+    // A mark stands for the whole second under it; an end taken from the day is an instant.
+    struct Edge {
+        double t;
+        bool mark;
+    };
+    Edge a{m_timeline->MarkIn().value_or(day.First()), m_timeline->MarkIn().has_value()};
+    Edge b{m_timeline->MarkOut().value_or(day.Last()), m_timeline->MarkOut().has_value()};
+    if (b.t < a.t)
         std::swap(a, b);
-    // The Convert dialog's range is a range of clock times within the day.
-    *startSecond = std::clamp(int(std::floor(a)), 0, 86399);
-    *endSecond = std::clamp(int(std::ceil(b)), *startSecond, 86399);
+    // The Convert dialog's range is a range of clock times within the day, and the export ends
+    // before the unit that reaches its end: the second under the out mark is exported when the
+    // end is the second after it (so in = out exports that one second).
+    *startSecond = std::clamp(int(std::floor(a.t)), 0, 86399);
+    const double end = b.mark ? std::floor(b.t) + 1 : std::ceil(b.t);
+    *endSecond = std::clamp(int(end), *startSecond, 86399);
     return true;
 }
 
