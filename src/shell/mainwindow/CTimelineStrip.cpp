@@ -263,8 +263,8 @@ void CTimelineStrip::PaintAxis(QPainter& p)
         p.drawLine(x, kAxisTop, x, kAxisTop + 3);
         p.setPen(kText);
         const QString text = TickText(t, step);
-        const int w = fm.horizontalAdvance(text);
-        p.drawText(QRect(x - w / 2 - 2, kAxisTop + 3, w + 4, height() - kAxisTop - 3), Qt::AlignHCenter | Qt::AlignTop, text);
+        const int w = fm.horizontalAdvance(text) + 4;
+        p.drawText(QRect(m_view.LabelLeft(x, w), kAxisTop + 3, w, height() - kAxisTop - 3), Qt::AlignHCenter | Qt::AlignTop, text);
     }
 }
 
