@@ -106,6 +106,8 @@ bool CChannelOutput::OpenMedia()
     if (!m_media->Open(path, m_format == ExportFormat::Mp4 ? MediaContainer::Mp4 : MediaContainer::Mkv)) {
         m_error = m_media->Error();
         m_media.reset();
+        // Whatever the failed start left under the name (a header cut short) goes too.
+        RemovePlainFile(path);
         return false;
     }
     m_files.push_back(path);
@@ -136,8 +138,9 @@ bool CChannelOutput::FinishMedia()
     }
     const bool written = m_media->Written();
     m_media.reset();
-    if (!ok && written && m_overlay) {
-        // A picture stream cut short by a failed encoder or a full disk is no evidence: no file.
+    if ((!ok || !m_error.empty()) && written) {
+        // A file cut short by a failed encoder, a failed write or a full disk is no evidence,
+        // with or without the overlay: no file.
         RemovePlainFile(m_files.back());
         m_files.pop_back();
         m_srt = CSrtTrack();
