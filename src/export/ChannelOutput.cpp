@@ -74,6 +74,8 @@ void CChannelOutput::SetOverlay(int channel)
 
 PictureFacts CChannelOutput::BandFacts(int64_t localSecond) const
 {
+    if (m_fixes)
+        return MakePictureFacts(localSecond, m_fixes->At(localSecond), m_vehicle, m_channel);
     const bool fresh = m_fixSecond >= 0 && localSecond - m_fixSecond <= kBandFixSeconds && localSecond >= m_fixSecond;
     return MakePictureFacts(localSecond, fresh ? &m_fix : nullptr, m_vehicle, m_channel);
 }
