@@ -532,7 +532,14 @@ TEST_F(MainWindowTest, TheDemosDamagedRecordingsStayOnFixFilesWithTheirNewLength
     std::set<std::string> lengths;
     for (int i = 0; i < 2; ++i)
         lengths.insert(fixes->Adapter()->RowAt(i).recording->LengthText());
-    EXPECT_EQ(lengths, (std::set<std::string>{"0:01:31", "0:00:40"}));   // the index counts 91 key frames
+    EXPECT_EQ(lengths, (std::set<std::string>{"0:01:31", "0:00:40"}));
+    // Each result is shown whole in the State column (over the row's two lines when it must).
+    const QFontMetrics metrics(fixes->font());
+    const int room = fixes->columnWidth(2) - 4;
+    for (int i = 0; i < 2; ++i) {
+        const QStringList lines = CellTextLines(FixStatus(i), metrics, room);
+        EXPECT_EQ(lines.join(QLatin1Char(' ')), FixStatus(i)) << "shown as: " << lines.join(QStringLiteral(" / ")).toStdString();
+    }   // the index counts 91 key frames
     // Choosing the day again brings no second row and no second repair.
     w->SelectDay(evening);
     RunFor(1500);
