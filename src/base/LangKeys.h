@@ -52,6 +52,10 @@ struct LangKey {
     X(MainRepairNothing, "FORM_MAIN", "STATE_NOTHING", "Nothing to repair")                     \
     X(MainRepairNotWritable, "FORM_MAIN", "STATE_NOTWRITABLE", "Could not open for writing")    \
     X(MainRepairStopped, "FORM_MAIN", "STATE_STOPPED", "Stopped")                               \
+    X(MainRepairRebuilt, "FORM_MAIN", "STATE_REBUILT", "index rebuilt: length %1")             \
+    X(MainRepairRefused, "FORM_MAIN", "STATE_REFUSED", "not writable: %1")                      \
+    X(MainRepairInUse, "FORM_MAIN", "STATE_INUSE", "in use by another reader: trying again in %1 s") \
+    X(MainRepairExportWait, "FORM_MAIN", "STATE_EXPORTWAIT", "waiting for the export to end")   \
     X(MainRepairBusy, "FORM_MAIN", "MESSAGE_REPAIRING", "This recording is being repaired. It can be played when the repair is done.") \
     /* the day's timeline */                                                                    \
     X(TimelineKmh, "FORM_TIMELINE", "KMH", "km/h") \

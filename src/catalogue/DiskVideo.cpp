@@ -6,9 +6,12 @@
 #include "LocalTime.h"
 #include "TextRules.h"
 
+#include "FileAccess.h"
 #include "PlatformFile.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <cstdio>
 
@@ -276,7 +279,38 @@ FileStamp StampOf(const std::string& path)
 }
 } // namespace
 
-RepairResult CDiskVideo::Repair(const std::function<bool()>& stopRequested) const
+namespace {
+// Tells apart why a file did not open for a repair: someone else holding it, a file that
+// cannot be written, or one no reader accepts.
+RepairNote WhyNotWritable(const std::string& path)
+{
+    RepairNote note;
+    note.path = path;
+    FileAccess probe;
+    if (probe.Open(path, FileAccess::Access::ReadWrite, FileAccess::Lock::Exclusive)) {
+        note.reason = "no reader accepts the file";
+        return note;
+    }
+    if (probe.Open(path, FileAccess::Access::ReadWrite, FileAccess::Lock::Shared)) {
+        // Writable, and shared by another reader: only the exclusive lock was refused.
+        note.inUse = true;
+        note.reason = "in use by another reader";
+        return note;
+    }
+    errno = 0;
+    if (std::FILE* f = os::OpenStream(path, "r+b")) {
+        std::fclose(f);
+        // Writable but locked exclusively: another repair has it.
+        note.inUse = true;
+        note.reason = "in use by another reader";
+        return note;
+    }
+    note.reason = errno ? std::strerror(errno) : "cannot be opened for writing";
+    return note;
+}
+} // namespace
+
+RepairResult CDiskVideo::Repair(const std::function<bool()>& stopRequested, RepairNote* note) const
 {
     const auto stopped = [&] { return stopRequested && stopRequested(); };
     std::vector<std::string> files;
@@ -290,8 +324,11 @@ RepairResult CDiskVideo::Repair(const std::function<bool()>& stopRequested) cons
             return RepairResult::Stopped;
         std::unique_ptr<CxFileReader> reader(CreateFileReader(1, path, 0));
         // A channel set stops at the first file that cannot be opened.
-        if (!reader)
+        if (!reader) {
+            if (note)
+                *note = WhyNotWritable(path);
             return RepairResult::NotWritable;
+        }
         repairStopFlag = 0;
         // Asked after clearing the flag: a stop that came while the reader opened is not lost
         // (the one asking sets its own request before the flag).
@@ -301,8 +338,13 @@ RepairResult CDiskVideo::Repair(const std::function<bool()>& stopRequested) cons
         reader->RepairIndex();
         if (repairStopFlag.load() != 0)
             return RepairResult::Stopped;
-        if (reader->file.WriteFailed())
+        if (reader->file.WriteFailed()) {
+            if (note) {
+                note->path = path;
+                note->reason = "a write failed";
+            }
             return RepairResult::NotWritable;
+        }
         reader.reset();
         wrote = wrote || !(StampOf(path) == before);
     }

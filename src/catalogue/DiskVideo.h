@@ -24,6 +24,14 @@ enum class RepairResult {
     Stopped,           // a stop request ended it; what was not finished was not written
 };
 
+// Why a repair ended NotWritable: `inUse` when another reader holds the file (a later try may
+// succeed), and the reason in words ("read-only file system", "no reader accepts the file").
+struct RepairNote {
+    bool inUse = false;
+    std::string reason;
+    std::string path;   // the file that refused
+};
+
 // What a file title yields: the start fields (token 2 and 3) and the name tag (token 5).
 struct TitleFields {
     std::string nameTag;
@@ -84,7 +92,8 @@ public:
     // object, so it may run on a worker thread. `stopRequested`, when given, is asked before
     // each file and once its reader has opened, so a stop asked for between the files of a
     // channel set or while a reader opens ends the repair there.
-    RepairResult Repair(const std::function<bool()>& stopRequested = {}) const;
+    // `note`, when given, says why a file refused (NotWritable).
+    RepairResult Repair(const std::function<bool()>& stopRequested = {}, RepairNote* note = nullptr) const;
 
     bool IsAlarm() const;
     std::string KindText() const;

@@ -42,8 +42,19 @@ bool CBurnedVideo::Start(int width, int height, double fps, std::string* error)
         *error = "no font for the burned-in text (install fonts-dejavu-core)";
         return false;
     }
-    return m_band.Open("[in0]" + BandFilters(width, height, font) + "[out]", {{width, height}}, error) &&
-           m_stream.Open(width, height, fps, error);
+    // H.264 in 4:2:0 takes even sizes only: an odd picture loses its last column or row, as
+    // the mosaic's tiles do.
+    const int w = width & ~1, h = height & ~1;
+    if (w <= 0 || h <= 0) {
+        *error = "the picture is too small to code";
+        return false;
+    }
+    const std::string crop =
+        w != width || h != height ? "crop=" + std::to_string(w) + ":" + std::to_string(h) + ":0:0," : std::string();
+    m_sourceWidth = width;
+    m_sourceHeight = height;
+    return m_band.Open("[in0]" + crop + BandFilters(w, h, font) + "[out]", {{width, height}}, error) &&
+           m_stream.Open(w, h, fps, error);
 }
 
 bool CBurnedVideo::PutVideo(const uint8_t* data, uint32_t length, int64_t timeMs, const PictureFacts& facts,
@@ -64,7 +75,7 @@ bool CBurnedVideo::PutVideo(const uint8_t* data, uint32_t length, int64_t timeMs
             return;
         if (!m_stream.IsOpen())
             ok = Start(planes.width, planes.height, m_video.fps, error);
-        else if (planes.width != m_stream.Width() || planes.height != m_stream.Height()) {
+        else if (planes.width != m_sourceWidth || planes.height != m_sourceHeight) {
             *error = "the picture size changed within a recording";
             ok = false;
         }
@@ -83,9 +94,15 @@ bool CBurnedVideo::PutVideo(const uint8_t* data, uint32_t length, int64_t timeMs
             ok = false;
             return;
         }
-        while (ok && m_band.Pull(m_out)) {
+        std::string failed;
+        while (ok && m_band.Pull(m_out, &failed)) {
             ok = m_stream.PutPicture(m_out, timeMs, error);
             av_frame_unref(m_out);
+        }
+        // A graph that fails drops the picture: the row fails rather than say done.
+        if (ok && !failed.empty()) {
+            *error = failed;
+            ok = false;
         }
     });
     return ok;

@@ -41,4 +41,6 @@ private:
     CReencodedStream m_stream;
     struct AVFrame* m_in = nullptr;
     struct AVFrame* m_out = nullptr;
+    int m_sourceWidth = 0;    // the decoded pictures' size (the coded one is rounded down to even)
+    int m_sourceHeight = 0;
 };

@@ -75,6 +75,8 @@ void CChannelOutput::SetOverlay(int channel)
 
 PictureFacts CChannelOutput::BandFacts(int64_t localSecond) const
 {
+    if (m_fixes)
+        return MakePictureFacts(localSecond, m_fixes->At(localSecond), m_vehicle, m_channel);
     const bool fresh = m_fixSecond >= 0 && localSecond - m_fixSecond <= kBandFixSeconds && localSecond >= m_fixSecond;
     return MakePictureFacts(localSecond, fresh ? &m_fix : nullptr, m_vehicle, m_channel);
 }
@@ -107,6 +109,8 @@ bool CChannelOutput::OpenMedia()
     if (!m_media->Open(path, m_format == ExportFormat::Mp4 ? MediaContainer::Mp4 : MediaContainer::Mkv)) {
         m_error = m_media->Error();
         m_media.reset();
+        // Whatever the failed start left under the name (a header cut short) goes too.
+        RemovePlainFile(path);
         return false;
     }
     m_files.push_back(path);
@@ -137,8 +141,9 @@ bool CChannelOutput::FinishMedia()
     }
     const bool written = m_media->Written();
     m_media.reset();
-    if (!ok && written && m_overlay) {
-        // A picture stream cut short by a failed encoder or a full disk is no evidence: no file.
+    if ((!ok || !m_error.empty()) && written) {
+        // A file cut short by a failed encoder, a failed write or a full disk is no evidence,
+        // with or without the overlay: no file.
         RemovePlainFile(m_files.back());
         m_files.pop_back();
         m_srt = CSrtTrack();

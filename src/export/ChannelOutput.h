@@ -10,6 +10,7 @@
 #include "ExportFormat.h"
 #include "GpsTrack.h"
 #include "MediaMuxer.h"
+#include "SecondFixes.h"
 #include "Subtitles.h"
 
 #include <cstdint>
@@ -28,6 +29,11 @@ public:
     // Burns the facts into the pictures of MP4 and Matroska files, labelled as camera `channel`;
     // before Open.
     void SetOverlay(int channel);
+    // The fixes read ahead for the band (not owned; outlives this): a picture's band shows the
+    // fix of its own second. Without them the band shows the latest fix read.
+    void SetFixes(const CSecondFixes* fixes) { m_fixes = fixes; }
+    // The facts the band of a picture recorded at `localSecond` shows.
+    PictureFacts BandFacts(int64_t localSecond) const;
     // The vehicle the following pictures come from (for the band).
     void SetVehicle(const std::string& name) { m_vehicle = name; }
 
@@ -54,7 +60,6 @@ private:
     bool FinishMedia();
     bool WriteSubtitles(const std::string& videoPath);
     bool DescribeBurned(const VideoDescription& video);
-    PictureFacts BandFacts(int64_t localSecond) const;
 
     ExportFormat m_format;
     std::string m_path;
@@ -75,5 +80,6 @@ private:
     std::unique_ptr<CBurnedVideo> m_burn;
     TrackPoint m_fix;
     int64_t m_fixSecond = -1;
+    const CSecondFixes* m_fixes = nullptr;
     int64_t m_lastLocal = 0;
 };

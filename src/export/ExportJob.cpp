@@ -2,12 +2,14 @@
 
 #include "ChannelOutput.h"
 #include "MosaicExport.h"
+#include "SecondFixes.h"
 
 #include "CxFileReader.h"
 #include "DayVideo.h"
 #include "DiskVideo.h"
 #include "VoiceStates.h"
 
+#include <algorithm>
 #include <system_error>
 
 struct CExportJob::Run {
@@ -22,6 +24,7 @@ struct CExportJob::Run {
     bool subtitles = false;
     bool overlay = false;
     bool mosaic = false;
+    int64_t firstRecording = 0;
 };
 
 namespace {
@@ -51,11 +54,33 @@ CxFileReader* ReaderOf(const CDiskVideo* entry, int row)
     return entry->readers[size_t(row)];
 }
 
+// The recording a row's own export names, made current, when the range starts at its start.
+CDiskVideo* RecordingStartingAt(CDayVideo& day, int startSecond, int64_t startTime)
+{
+    if (startTime == 0)
+        return nullptr;
+    for (size_t i = 0; i < day.entries.size(); ++i) {
+        CDiskVideo* e = day.entries[i];
+        if (e->startTime == startTime && e->StartSecondOfDay() == startSecond) {
+            day.currentEntry = e;
+            day.currentIndex = int(i);
+            return e;
+        }
+    }
+    return nullptr;
+}
+
 // Every row starts at the range's start. A start in a gap, or before the first recording,
 // starts at the beginning of the next recording rather than wherever the previous row left
 // the readers; a start after the last recording leaves nothing to export.
-void SeekRowStart(CDayVideo& day, int startSecond)
+void SeekRowStart(CDayVideo& day, int startSecond, int64_t firstRecording)
 {
+    if (CDiskVideo* own = RecordingStartingAt(day, startSecond, firstRecording)) {
+        for (CxFileReader* r : own->readers)
+            if (r)
+                r->SeekToSecond(0);
+        return;
+    }
     if (day.SeekToTimeOfDay(startSecond))
         return;
     for (size_t i = 0; i < day.entries.size(); ++i) {
@@ -122,6 +147,22 @@ VideoDescription DescribeVideo(CxFileReader* reader)
 }
 } // namespace
 
+int RangeChannelCount(const CDayVideo& day, int startSecond, int endSecond)
+{
+    int most = 0;
+    bool any = false;
+    for (const CDiskVideo* e : day.entries) {
+        if (e->StartSecondOfDay() > endSecond || e->EndSecondOfDay() < startSecond)
+            continue;
+        // A recording that begins where the range ends adds nothing to it.
+        if (e->StartSecondOfDay() == endSecond && endSecond > startSecond)
+            continue;
+        any = true;
+        most = std::max(most, e->PositionCount());
+    }
+    return any ? most : day.MaxChannelCount();
+}
+
 CExportJob::CExportJob(IExportListener* listener) : m_listener(listener), m_sizeLimit(kAviSizeLimit) {}
 
 CExportJob::~CExportJob()
@@ -149,6 +190,7 @@ bool CExportJob::Start(const CDayVideo& day, int startSecond, int endSecond, con
     run->subtitles = m_subtitles;
     run->overlay = m_overlay && m_format != ExportFormat::Avi;
     run->mosaic = m_mosaic && m_format != ExportFormat::Avi;
+    run->firstRecording = m_firstRecording;
     m_run = std::move(run);
     m_stop = false;
     m_done = false;
@@ -200,6 +242,11 @@ void CExportJob::RunExport(Run& run)
     // Progress is measured over the whole day.
     const int firstStart = day.entries.empty() ? 0 : day.entries.front()->StartSecondOfDay();
     const int lastEnd = day.entries.empty() ? 0 : day.entries.back()->EndSecondOfDay();
+    // The band shows the fix of its picture's second, which the recorder writes after that
+    // second's first pictures: the range's fixes are read first.
+    CSecondFixes fixes;
+    if (run.overlay)
+        fixes.Load(day, run.startSecond, run.endSecond);
     if (run.mosaic) {
         // Every channel in one file, reported as row 0.
         MosaicRequest request;
@@ -208,6 +255,8 @@ void CExportJob::RunExport(Run& run)
         request.path = ExportPath(run.folder, run.rowNames.empty() ? std::string() : run.rowNames.front());
         request.format = run.format;
         request.overlay = run.overlay;
+        request.fixes = &fixes;
+        request.firstRecording = run.firstRecording;
         std::string error;
         const bool ok = ExportMosaic(day, request, m_stop, [&](int second) {
             if (m_listener)
@@ -225,11 +274,13 @@ void CExportJob::RunExport(Run& run)
     std::vector<int16_t> pcm(kVoiceOutputSamples);
 
     for (int row = 0; row < int(run.rowNames.size()) && !m_stop; ++row) {
-        SeekRowStart(day, run.startSecond);
+        SeekRowStart(day, run.startSecond, run.firstRecording);
         CChannelOutput output(run.format, ExportPath(run.folder, run.rowNames[size_t(row)]), run.sizeLimit,
                               run.subtitles);
-        if (run.overlay)
+        if (run.overlay) {
             output.SetOverlay(row + 1);
+            output.SetFixes(&fixes);
+        }
         bool ok = output.Open(DescribeVideo(ReaderOf(day.currentEntry, row)), RowHasAudio(day, row));
         // Each channel's sound decodes from a fresh state, so no file depends on another.
         VoiceStates voices;

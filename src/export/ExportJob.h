@@ -53,6 +53,11 @@ void RemoveEarlierOutput(const std::string& path);
 // 0 for a day whose first start equals its last end (the row shows 100 when done).
 int ExportPercent(int position, int firstStart, int lastEnd);
 
+// The channel positions the range's recordings hold: the most of any recording of the day that
+// overlaps [startSecond, endSecond]; the day's most when none does. Rows and the mosaic's tiles
+// stand for these cameras, not for those of another hour of the day.
+int RangeChannelCount(const CDayVideo& day, int startSecond, int endSecond);
+
 class CExportJob {
 public:
     explicit CExportJob(IExportListener* listener = nullptr);
@@ -61,8 +66,12 @@ public:
     CExportJob(const CExportJob&) = delete;
     CExportJob& operator=(const CExportJob&) = delete;
 
-    // Starts exporting [startSecond, endSecond] (seconds of day) of `day` into `folder`, row r
-    // into rowNames[r]. What the job needs of the day (paths, start times, lengths) is copied
+    // Starts exporting the range from startSecond to endSecond (seconds of day) of `day` into
+    // `folder`, row r into rowNames[r]. The end rule: before each unit is read the row's position
+    // (its recording's start + the reader's current second) is compared with endSecond, and the
+    // row ends once it has reached it; so the unit that first carries the position to endSecond
+    // is the last one written, and the pictures of second endSecond - 1 are all in the file.
+    // To export the whole second S, end at S + 1; start = end writes at most that first unit. What the job needs of the day (paths, start times, lengths) is copied
     // here and the job opens readers of its own, so the day's recordings may go on playing.
     // False when an export is still running, the range is reversed, or no thread starts.
     bool Start(const CDayVideo& day, int startSecond, int endSecond, const std::string& folder,
@@ -97,6 +106,12 @@ public:
         m_mosaic = mosaic;
     }
 
+    // A recording's own export: when the range starts at this recording's start (its startTime),
+    // every row begins in it, not in the end of a recording before it that ends on the same
+    // second. 0 for none (a range of the day keeps the day's first recording covering the start);
+    // taken at Start.
+    void SetFirstRecording(int64_t startTime) { m_firstRecording = startTime; }
+
     // Lowers the 2,000,000,000-byte file limit so that tests reach it with small files.
     void SetSizeLimitForTests(int64_t bytes) { m_sizeLimit = bytes; }
 
@@ -114,4 +129,5 @@ private:
     bool m_subtitles = false;
     bool m_overlay = false;
     bool m_mosaic = false;
+    int64_t m_firstRecording = 0;
 };

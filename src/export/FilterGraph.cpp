@@ -94,9 +94,16 @@ bool CFilterGraph::Push(size_t input, AVFrame* frame)
            av_buffersrc_add_frame_flags(m_sources[input], frame, AV_BUFFERSRC_FLAG_KEEP_REF) >= 0;
 }
 
-bool CFilterGraph::Pull(AVFrame* out)
+bool CFilterGraph::Pull(AVFrame* out, std::string* error)
 {
-    return m_graph && av_buffersink_get_frame(m_sink, out) >= 0;
+    if (!m_graph)
+        return false;
+    const int e = av_buffersink_get_frame(m_sink, out);
+    if (e >= 0)
+        return true;
+    if (error && e != AVERROR(EAGAIN) && e != AVERROR_EOF)
+        *error = "the picture filters failed: " + AvErrorText(e);
+    return false;
 }
 
 std::string BurnFontPath()

@@ -23,8 +23,9 @@ public:
     bool Open(const std::string& description, const std::vector<std::pair<int, int>>& inputSizes, std::string* error);
     // Feeds a picture (the frame keeps its own reference).
     bool Push(size_t input, AVFrame* frame);
-    // The next picture out; false when none is ready.
-    bool Pull(AVFrame* out);
+    // The next picture out. False when no picture is ready yet; `error` (when given) is set when
+    // the graph failed, so that a caller never takes a broken graph for one waiting for input.
+    bool Pull(AVFrame* out, std::string* error = nullptr);
 
 private:
     AVFilterGraph* m_graph = nullptr;

@@ -7,6 +7,7 @@
 #include "PictureFacts.h"
 #include "PlaybackMaths.h"
 #include "ReencodedStream.h"
+#include "SecondFixes.h"
 #include "VideoUnitDecoder.h"
 
 #include "CxFileReader.h"
@@ -165,11 +166,22 @@ bool Mosaic::Setup(std::string* error)
         *error = "no font for the channel labels (install fonts-dejavu-core)";
         return false;
     }
-    const int channels = std::max(1, m_day.MaxChannelCount());
+    // The cameras of the range: four channels tile 2×2 on a day that has eight at another hour.
+    const int channels = std::max(1, RangeChannelCount(m_day, m_req.startSecond, m_req.endSecond));
     m_columns = MosaicColumns(channels);
 
     // Every row starts at the range's start, or at the next recording after a gap.
-    CDiskVideo* at = m_day.SeekToTimeOfDay(m_req.startSecond);
+    CDiskVideo* at = nullptr;
+    for (CDiskVideo* e : m_day.entries)
+        if (m_req.firstRecording != 0 && e->startTime == m_req.firstRecording &&
+            e->StartSecondOfDay() == m_req.startSecond) {
+            at = e;
+            for (CxFileReader* r : e->readers)
+                if (r)
+                    r->SeekToSecond(0);
+        }
+    if (!at)
+        at = m_day.SeekToTimeOfDay(m_req.startSecond);
     size_t first = m_day.entries.size();
     for (size_t i = 0; i < m_day.entries.size(); ++i) {
         if (m_day.entries[i] == at || (!at && m_day.entries[i]->StartSecondOfDay() > m_req.startSecond)) {
@@ -350,11 +362,13 @@ bool Mosaic::Composed(AVFrame* frame, int64_t tickMs, std::string* error)
     if (m_req.overlay) {
         const int64_t second = tickMs / 1000;
         const bool fresh = tickMs - m_fixMs <= kBandFixMs && m_fixMs <= tickMs;
-        PictureFacts facts = MakePictureFacts(m_midnight + second, fresh ? &m_fix : nullptr,
+        const TrackPoint* fix = m_req.fixes ? m_req.fixes->At(m_midnight + second) : fresh ? &m_fix : nullptr;
+        PictureFacts facts = MakePictureFacts(m_midnight + second, fix,
                                               m_tiles.empty() ? std::string() : m_tiles[0].vehicle, 0);
         av_dict_set(&frame->metadata, kBandKey, FactsBandText(facts).c_str(), 0);
-        if (!m_band.Push(0, frame) || !m_band.Pull(m_banded.f)) {
-            *error = "the picture filters failed";
+        std::string failed;
+        if (!m_band.Push(0, frame) || !m_band.Pull(m_banded.f, &failed)) {
+            *error = failed.empty() ? std::string("the picture filters failed") : failed;
             return false;
         }
         picture = m_banded.f;

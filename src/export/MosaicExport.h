@@ -20,6 +20,11 @@ struct MosaicRequest {
     std::string path;
     ExportFormat format = ExportFormat::Mp4;
     bool overlay = false;
+    // The fixes read ahead for the band (not owned); without them the band shows the latest fix read.
+    const class CSecondFixes* fixes = nullptr;
+    // A recording's own export: the startTime of the recording the range starts in (0: the
+    // day's first recording covering startSecond).
+    int64_t firstRecording = 0;
 };
 
 // Writes the mosaic of `day` (its readers open). `progress` gets the second of day reached.

@@ -75,10 +75,11 @@ std::string FactsOffsetText(int offsetMinutes)
 
 std::string FactsChannelText(const PictureFacts& facts)
 {
-    std::string text = "CH " + std::to_string(facts.channel);
+    // Channel 0 is every camera at once (the mosaic's band; each tile has its own caption).
+    std::string text = facts.channel > 0 ? "CH " + std::to_string(facts.channel) : std::string();
     const std::string name = PlainText(facts.vehicle);
     if (name.find_first_not_of(' ') != std::string::npos)
-        text += " \xC2\xB7 " + name;
+        text += (text.empty() ? "" : " \xC2\xB7 ") + name;
     return text;
 }
 

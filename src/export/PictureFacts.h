@@ -16,7 +16,7 @@ struct PictureFacts {
     bool hasFix = false;       // `fix` is a valid fix of the picture's second
     TrackPoint fix;
     std::string vehicle;       // as stored (any bytes)
-    int channel = 1;           // camera number (row + 1)
+    int channel = 1;           // camera number (row + 1); 0: every camera (the mosaic's band)
 };
 
 // Minutes the local clock is ahead of UTC: from a fix's UTC time when it has one (to the
@@ -37,7 +37,8 @@ PictureFacts MakePictureFacts(int64_t localSecond, const TrackPoint* fix, const 
 std::string FactsTimeText(int64_t localSecond);
 // "+08:00", "-03:30"
 std::string FactsOffsetText(int offsetMinutes);
-// "CH 1 · VIDORRA-01" ("CH 1" without a name); the name as valid UTF-8 without control characters.
+// "CH 1 · VIDORRA-01" ("CH 1" without a name; the name alone for channel 0); the name as valid
+// UTF-8 without control characters.
 std::string FactsChannelText(const PictureFacts& facts);
 // "36.0 km/h" (empty without a fix or speed)
 std::string FactsSpeedText(const PictureFacts& facts);

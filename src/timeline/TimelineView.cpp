@@ -97,3 +97,9 @@ std::vector<double> CTimelineView::Ticks(double minSpacing, double* step) const
         ticks.push_back(t);
     return ticks;
 }
+
+int CTimelineView::LabelLeft(double tickX, int textWidth) const
+{
+    const int centred = int(std::lround(tickX)) - textWidth / 2;
+    return std::max(0, std::min(centred, m_width - textWidth));
+}

@@ -38,6 +38,9 @@ public:
 
     // Tick marks at a round step (seconds) that leaves at least minSpacing pixels between them.
     std::vector<double> Ticks(double minSpacing, double* step = nullptr) const;
+    // The left edge of a tick's label `textWidth` pixels wide: centred on the tick, but moved
+    // inwards at either end of the strip so that a label (00:00, 24:00) is never cut off.
+    int LabelLeft(double tickX, int textWidth) const;
 
 private:
     void Clamp();

@@ -2,6 +2,7 @@
 // ffprobe and ffmpeg), the progress a row reports, stop, failures and continuation files.
 #include "ExportDay.h"
 #include "ExportTestTools.h"
+#include "MosaicExport.h"
 
 #include "CodecTestTools.h"
 #include "CommandRun.h"
@@ -274,6 +275,41 @@ TEST_F(ExportJobTest, GapBetweenRecordingsLeavesNoGap)
 
     Export(H(9, 0, 10), H(9, 1), RowNames(1, H(9, 0, 10)));
     EXPECT_EQ(ProbeFile(files[0][0]).videoFrames, framesB);
+}
+
+// A recording's own export (the list's menu) of B, which starts on the second A ends, begins
+// in B: none of A's last second comes first (a range of the day keeps starting in A).
+TEST_F(ExportJobTest, ARecordingsOwnExportStartsInIt)
+{
+    // A's length reads 3 s while its pictures run into its fourth second: its end is B's start.
+    CDiskVideo* a = AddRecording(day, dir, SpecAt(9, 0, 0, 4));
+    CDiskVideo* b = AddRecording(day, dir, SpecAt(9, 0, 3, 3));
+    ASSERT_TRUE(a && b);
+    a->durationSec = 3;
+    a->endTime = a->startTime + 3;
+    ASSERT_EQ(a->EndSecondOfDay(), b->StartSecondOfDay());
+    const int framesB = CountDelivered(*b, 0).video;
+    for (const bool mosaic : {false, true}) {
+        SCOPED_TRACE(mosaic ? "mosaic" : "channel");
+        RecordingListener listener(1);
+        CExportJob job(&listener);
+        job.SetFormat(mosaic ? ExportFormat::Mp4 : ExportFormat::Avi, false);
+        job.SetEvidence(false, mosaic);
+        job.SetFirstRecording(b->startTime);
+        std::vector<std::string> names = RowNames(1, H(9, 0, 3));
+        if (mosaic)
+            names = {MosaicFileName(kDay, H(9, 0, 3), ExportFormat::Mp4)};
+        ASSERT_TRUE(job.Start(day, H(9, 0, 3), H(9, 0, 6), out, names));
+        job.Wait();
+        const std::vector<std::string> written = job.FilesOf(0);
+        ASSERT_EQ(written.size(), 1u);
+        EXPECT_EQ(ProbeFile(written[0]).videoFrames, framesB);
+        EXPECT_EQ(DecodeErrors(written[0]), "");
+    }
+    // A range of the day from that second keeps the day's first recording covering it, A.
+    Export(H(9, 0, 3), H(9, 0, 6), RowNames(1, H(9, 0, 3)));
+    ASSERT_EQ(files[0].size(), 1u);
+    EXPECT_GT(ProbeFile(files[0][0]).videoFrames, framesB);
 }
 
 // Past the size limit the row goes on in _2, _3, ...: no picture is lost, no file is too big.

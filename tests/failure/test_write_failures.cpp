@@ -256,6 +256,27 @@ INSTANTIATE_TEST_SUITE_P(Writers, WriterFailure, ::testing::ValuesIn(kWriters),
                              return n;
                          });
 
+// A cut-short MP4 or Matroska file, with or without burned-in facts, is taken back: what the
+// row failed to write is not left standing for the whole range.
+TEST(ExportFailure, ACutShortMp4OrMkvLeavesNoFileBehind)
+{
+    for (const char* format : {"mp4", "mkv"}) {
+        SCOPED_TRACE(format);
+        const fs::path whole = testsupport::FreshDir(std::string("removal-") + format + "-whole");
+        const Outcome ok = RunProgram(ExportArgs(whole, format), {});
+        ASSERT_EQ(ok.code, 0) << ok.err;
+        const uint64_t size = TreeBytes(whole);
+        for (uint64_t n : Positions(size, 4)) {
+            SCOPED_TRACE("output failing at byte " + std::to_string(n) + " of " + std::to_string(size));
+            const fs::path out = testsupport::FreshDir(std::string("removal-") + format + "-" + std::to_string(n));
+            const Outcome o = RunProgram(ExportArgs(out, format), {Limit::FileSize, n});
+            EXPECT_NE(o.code, 0) << o.err;
+            for (const auto& e : fs::recursive_directory_iterator(out))
+                EXPECT_FALSE(e.is_regular_file()) << "left behind: " << e.path() << " (" << e.file_size() << " bytes)";
+        }
+    }
+}
+
 // Units the reader hands out from the first record on, with the given step (0: every unit,
 // 1: key frame by key frame through the index).
 int Units(const fs::path& file, int step)

@@ -86,6 +86,36 @@ QImage GrabWindowPixels(QWidget* window)
     return screen ? screen->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32) : QImage();
 }
 
+TextContrast MeasureArea(const QImage& shot, const QRect& where, const QString& label)
+{
+    const QRect area = where.intersected(shot.rect());
+    std::map<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[shot.pixel(x, y) & 0xFFFFFF];
+    QRgb background = 0;
+    int most = -1;
+    for (const auto& [rgb, n] : counts)
+        if (n > most) {
+            most = n;
+            background = rgb;
+        }
+    TextContrast c;
+    c.widget = label;
+    c.text = label;
+    c.background = QColor(background);
+    c.textColour = c.background;
+    c.ratio = 1;
+    for (const auto& [rgb, n] : counts) {
+        const double r = ContrastRatio(QColor(rgb), c.background);
+        if (r > c.ratio) {
+            c.ratio = r;
+            c.textColour = QColor(rgb);
+        }
+    }
+    return c;
+}
+
 std::vector<TextContrast> MeasureTextContrast(QWidget* window, const QImage& shot)
 {
     std::vector<TextContrast> out;
@@ -101,30 +131,8 @@ std::vector<TextContrast> MeasureTextContrast(QWidget* window, const QImage& sho
         area = QRect(w->mapTo(window, area.topLeft()) * dpr, area.size() * dpr).intersected(shot.rect());
         if (area.isEmpty())
             continue;
-        std::map<QRgb, int> counts;
-        for (int y = area.top(); y <= area.bottom(); ++y)
-            for (int x = area.left(); x <= area.right(); ++x)
-                ++counts[shot.pixel(x, y) & 0xFFFFFF];
-        QRgb background = 0;
-        int most = -1;
-        for (const auto& [rgb, n] : counts)
-            if (n > most) {
-                most = n;
-                background = rgb;
-            }
-        TextContrast c;
+        TextContrast c = MeasureArea(shot, area, text);
         c.widget = Describe(w);
-        c.text = text;
-        c.background = QColor(background);
-        c.textColour = c.background;
-        c.ratio = 1;
-        for (const auto& [rgb, n] : counts) {
-            const double r = ContrastRatio(QColor(rgb), c.background);
-            if (r > c.ratio) {
-                c.ratio = r;
-                c.textColour = QColor(rgb);
-            }
-        }
         out.push_back(c);
     }
     return out;

@@ -31,6 +31,11 @@ QImage GrabWindowPixels(QWidget* window);
 // with a text, measured on `shot` (a grab of that window).
 std::vector<TextContrast> MeasureTextContrast(QWidget* window, const QImage& shot);
 
+// The contrast of whatever text lies in `area` of `shot` (pixels of the shot): its most common
+// colour is the background, the pixel that stands out most from it the text. For what a widget
+// paints itself (list cells); `label` names it in the result.
+TextContrast MeasureArea(const QImage& shot, const QRect& area, const QString& label);
+
 // The texts of `window` that are wider or taller than their widget lets them be: labels (one
 // line), buttons, check boxes, radio buttons, group box titles, tab titles and list headers.
 QStringList ClippedTexts(QWidget* window);

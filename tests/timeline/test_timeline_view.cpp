@@ -112,4 +112,25 @@ TEST(TimelineView, TicksAreRoundAndApart)
     }
 }
 
+TEST(TimelineView, TheWholeDaysEndLabelsAreWhole)
+{
+    CTimelineView v = ViewOf(1200, 0, 86400);
+    ASSERT_EQ(v.Seconds(), 86400);
+    const int label = 52;   // "00:00" and its padding
+    const std::vector<double> ticks = v.Ticks(70);
+    ASSERT_FALSE(ticks.empty());
+    EXPECT_EQ(ticks.front(), 0);
+    EXPECT_EQ(ticks.back(), 86400);
+    for (double t : ticks) {
+        SCOPED_TRACE(t);
+        const int left = v.LabelLeft(v.XOf(t), label);
+        EXPECT_GE(left, 0);
+        EXPECT_LE(left + label, v.Width());
+        // Away from the ends a label stays centred on its tick.
+        if (t > 0 && t < 86400) {
+            EXPECT_EQ(left, int(std::lround(v.XOf(t))) - label / 2);
+        }
+    }
+}
+
 } // namespace

@@ -114,10 +114,15 @@ CDlgConvert::CDlgConvert(CDayVideo* day, QWidget* parent)
     FitTextsToContent(this);
 }
 
+int CDlgConvert::RowChannels() const
+{
+    return m_day ? RangeChannelCount(*m_day, SecondOfDay(m_startTime), SecondOfDay(m_endTime)) : 0;
+}
+
 void CDlgConvert::FillRows()
 {
     m_list->DeleteAllItems();
-    const int channels = m_day ? m_day->MaxChannelCount() : 0;
+    const int channels = RowChannels();
     const bool mosaic = m_mosaic && Format() != ExportFormat::Avi;
     const int rows = mosaic ? std::min(channels, 1) : channels;
     m_mosaicRows = mosaic;
@@ -202,8 +207,9 @@ void CDlgConvert::RefreshOutputNames()
     UpdateData(true);
     const int start = SecondOfDay(m_startTime);
     const bool mosaic = m_mosaic && Format() != ExportFormat::Avi;
-    // A change of format to or from AVI changes whether the mosaic's single row applies.
-    if (mosaic != m_mosaicRows)
+    // A change of format to or from AVI changes whether the mosaic's single row applies; a
+    // change of range may take in recordings of more or fewer cameras.
+    if (m_stop != 0 && (mosaic != m_mosaicRows || (!mosaic && m_list->ItemCount() != RowChannels())))
         FillRows();
     for (int r = 0; m_day && r < m_list->ItemCount(); ++r) {
         const std::string name = mosaic ? MosaicFileName(m_day->date, start, Format())
@@ -236,6 +242,7 @@ void CDlgConvert::OnStart()
     m_stop = 0;
     m_job.SetFormat(Format(), m_subtitles);
     m_job.SetEvidence(m_overlay, m_mosaic);
+    m_job.SetFirstRecording(SecondOfDay(m_startTime) == m_firstRecordingSecond ? m_firstRecording : 0);
     m_ui->chk_overlay->setEnabled(false);
     m_ui->chk_mosaic->setEnabled(false);
     const bool started =

@@ -25,6 +25,13 @@ public:
     // Replaces the initial range (the day's first start to its last end), e.g. with one
     // recording's span. Seconds of day.
     void SetTimeRange(int startSecond, int endSecond);
+    // A recording's own export: while the range starts at its start, the export begins in it
+    // (not in the end of a recording before it that ends on that second).
+    void SetFirstRecording(int64_t startTime, int startSecond)
+    {
+        m_firstRecording = startTime;
+        m_firstRecordingSecond = startSecond;
+    }
 
     int DoModal() { return exec(); }
     // Moves values between the bound members and the controls (true: controls to members).
@@ -70,10 +77,14 @@ private:
     void OnBrowseFolder();
     // One row per channel, or the mosaic's single row.
     void FillRows();
+    // The cameras of the recordings in the chosen range (a row each).
+    int RowChannels() const;
     ExportFormat Format() const;
     void ApplyLanguageTexts();
 
     bool m_mosaicRows = false;   // the list shows the mosaic's single row
+    int64_t m_firstRecording = 0;
+    int m_firstRecordingSecond = -1;
     Ui::CDlgConvert* m_ui;
     CExportJob m_job;
 };

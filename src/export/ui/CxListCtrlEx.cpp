@@ -5,10 +5,12 @@
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QScrollBar>
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace listmaths;
 
@@ -241,6 +243,47 @@ QColor CxListCtrlEx::BackgroundColor() const
     return palette().color(QPalette::Base);
 }
 
+QColor CxListCtrlEx::StripeColor() const
+{
+    const QColor base = BackgroundColor();
+    return base.lightness() >= 128 ? QColor(230, 230, 230) : base.lighter(160);
+}
+
+namespace {
+double Linear(double c)
+{
+    c /= 255.0;
+    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double Luminance(const QColor& c)
+{
+    return 0.2126 * Linear(c.red()) + 0.7152 * Linear(c.green()) + 0.0722 * Linear(c.blue());
+}
+
+double Contrast(const QColor& a, const QColor& b)
+{
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+} // namespace
+
+QColor CxListCtrlEx::ReadableOn(const QColor& text, const QColor& background)
+{
+    constexpr double kLegible = 4.5;
+    if (Contrast(text, background) >= kLegible)
+        return text;
+    const QColor goal = Luminance(background) < 0.18 ? QColor(255, 255, 255) : QColor(0, 0, 0);
+    for (int step = 1; step <= 10; ++step) {
+        const double f = step / 10.0;
+        const QColor mixed(int(text.red() + (goal.red() - text.red()) * f), int(text.green() + (goal.green() - text.green()) * f),
+                           int(text.blue() + (goal.blue() - text.blue()) * f));
+        if (Contrast(mixed, background) >= kLegible)
+            return mixed;
+    }
+    return goal;
+}
+
 int CxListCtrlEx::FittingWidth(int column) const
 {
     if (column < 0 || column >= ColumnCount())
@@ -402,6 +445,15 @@ void CxListCtrlEx::PaintRows(QPainter& p, const QRect& clip)
     }
 }
 
+QColor CxListCtrlEx::RowGround(int row, int column, bool selected) const
+{
+    if (selected)
+        return palette().color(QPalette::Highlight);
+    if (cellFocus && row == m_focusRow && column == m_focusColumn)
+        return kFocusedCell;
+    return IsStripedRow(row) ? StripeColor() : BackgroundColor();
+}
+
 void CxListCtrlEx::PaintCell(QPainter& p, int row, int column, const QRect& cell, bool selected)
 {
     const Cell& c = m_rows[size_t(row)][size_t(column)];
@@ -415,6 +467,7 @@ void CxListCtrlEx::PaintCell(QPainter& p, int row, int column, const QRect& cell
     QColor color = selected ? palette().color(QPalette::HighlightedText) : c.textColor;
     if (kind == kKindLink && !selected && CellActive(column) && row == m_hoverRow && column == m_hoverColumn)
         color = kLinkText;
+    color = ReadableOn(color, RowGround(row, column, selected));
     p.save();
     p.setFont(c.font ? *c.font : font());
     p.setPen(color);
@@ -444,10 +497,21 @@ void CxListCtrlEx::PaintProgress(QPainter& p, int row, int column, const QRect& 
         p.fillRect(r.bar, gradient);
     }
     p.setFont(c.font ? *c.font : font());
-    p.setPen(selected ? pal.color(QPalette::HighlightedText) : c.textColor);
+    const QColor text = selected ? pal.color(QPalette::HighlightedText) : c.textColor;
     const QRect textRect = CellTextRect(cell, column == 0);
-    p.drawText(textRect, TextFlags(m_columns[size_t(column)].format),
-               p.fontMetrics().elidedText(c.text, Qt::ElideRight, textRect.width()));
+    const QString shown = p.fontMetrics().elidedText(c.text, Qt::ElideRight, textRect.width());
+    const int flags = TextFlags(m_columns[size_t(column)].format);
+    // The text crosses the bar's light green and the frame's ground: each part of it is drawn
+    // in a colour that stands out from what lies under it.
+    const QRegion overBar = r.bar.isEmpty() ? QRegion() : QRegion(r.bar);
+    p.setClipRegion(QRegion(cell).subtracted(overBar));
+    p.setPen(ReadableOn(text, pal.color(QPalette::Base)));
+    p.drawText(textRect, flags, shown);
+    if (!overBar.isEmpty()) {
+        p.setClipRegion(overBar);
+        p.setPen(ReadableOn(text, kBarBottom));
+        p.drawText(textRect, flags, shown);
+    }
     p.restore();
 }
 

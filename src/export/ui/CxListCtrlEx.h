@@ -85,7 +85,14 @@ public:
 
     // The colours by role.
     QColor BackgroundColor() const;
-    QColor StripeColor() const { return QColor(230, 230, 230); }
+    // Odd rows: the design's light grey on a light ground; on a dark ground (the skin's) a step
+    // lighter than the ground, so the palette's text stays legible on every row.
+    QColor StripeColor() const;
+    // What lies under a cell's text: the selection, the focused cell, the stripe or the ground.
+    QColor RowGround(int row, int column, bool selected) const;
+    // `text` as drawn on `background`: itself when it stands out at least 4.5:1, else moved
+    // towards white (dark ground) or black (light ground) until it does, keeping its hue.
+    static QColor ReadableOn(const QColor& text, const QColor& background);
 
     // Width that fits the column's widest text (title included) + 20 pixels.
     int FittingWidth(int column) const;

@@ -53,6 +53,9 @@ CMainWindow::CMainWindow(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), ui(new Ui::CMainWindow),
       m_detailsWorker(
           [this](CDiskVideo* r) {
+              // A file waiting for repair is left alone: a reader on it would refuse the repair.
+              if (AwaitingRepair(r))
+                  return;
               const DiskDetails d = r->ReadDetails();
               {
                   CxLockGuard g(m_detailsLock);
@@ -69,7 +72,7 @@ CMainWindow::CMainWindow(QWidget* parent)
               if (!AwaitRepairTurn(r))
                   return;
               RepairOutcome out;
-              out.result = r->Repair([this] { return m_repairWorker.StopRequested(); });
+              out.result = r->Repair([this] { return m_repairWorker.StopRequested(); }, &out.note);
               // The row shows the repaired length and channels at once.
               if (out.result != RepairResult::Stopped)
                   out.details = r->ReadDetails();
@@ -639,9 +642,9 @@ void CMainWindow::OnCommand(int id)
         // The timeline's in/out marks, when set, are the range to export.
         int start = 0, end = 0;
         if (currentDay && MarkedRange(&start, &end))
-            RunConvertDialogRange(this, currentDay, start, end);
+            HoldRepairsWhile([&] { RunConvertDialogRange(this, currentDay, start, end); });
         else if (currentDay)
-            RunConvertDialog(this, currentDay);
+            HoldRepairsWhile([&] { RunConvertDialog(this, currentDay); });
         return;
     }
     case kCmdListExport:
@@ -654,7 +657,7 @@ void CMainWindow::OnCommand(int id)
             recording = adapter->RowAt(row).recording;
         CDayVideo* day = recording && recording->parentDay ? recording->parentDay : currentDay;
         if (day && id == kCmdListExport)
-            RunConvertDialog(this, day, recording);
+            HoldRepairsWhile([&] { RunConvertDialog(this, day, recording); });
         else if (day)
             RunGpsExportDialog(this, day, recording);
         return;

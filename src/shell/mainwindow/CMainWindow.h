@@ -215,6 +215,12 @@ private:
     void AddAlarmRows(CDiskVideo* r);
     bool IsKnownRecording(const CDiskVideo* r) const;
     void StopWorkers();
+    // Runs an export dialog with repairs held back: a repair running is let finish first, and
+    // none starts while the export reads the day's files.
+    void HoldRepairsWhile(const std::function<void()>& run);
+    // The repair found the file in use: it is tried again after a pause, the row saying so.
+    void RetryRepairLater(CDiskVideo* r);
+    bool AwaitingRepair(const CDiskVideo* r);
     // Enables what can work with the rows listed (play, previous, next, speed, day menu).
     void UpdateEnabledControls();
 
@@ -320,10 +326,16 @@ private:
     std::condition_variable m_turnCv;
     RepairTurn m_turn = RepairTurn::Skip;
     CDiskVideo* m_repairing = nullptr;              // its files are being repaired
+    // Listed for repair and not done (queued, retried or running), under m_detailsLock: no
+    // other worker opens their files.
+    std::set<const CDiskVideo*> m_awaitingRepair;
+    bool m_holdRepairs = false;                     // an export dialog is reading the files
+    unsigned m_catalogueRun = 0;                    // counts ResetCatalogue (timed retries check it)
     std::vector<CDiskVideo*> m_repairAfterPlay;     // answered Later
     struct RepairOutcome {
         RepairResult result = RepairResult::Stopped;
         DiskDetails details;                        // read again after the repair
+        RepairNote note;                            // why a file refused
     };
     std::map<CDiskVideo*, RepairOutcome> m_repairResults;   // under m_detailsLock
 

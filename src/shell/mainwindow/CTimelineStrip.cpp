@@ -172,6 +172,24 @@ void CTimelineStrip::paintEvent(QPaintEvent*)
     }
 }
 
+int CTimelineStrip::BlockRight(const TimelineSpan& s) const
+{
+    // A recording too short to see (a damaged one without a length) still gets a block.
+    return std::max(XOf(s.start) + 2, XOf(s.end));
+}
+
+double CTimelineStrip::ClickedTime(double x) const
+{
+    const double t = m_view.TimeAt(x);
+    if (m_day.SpanAt(t) >= 0)
+        return t;
+    // A block drawn wider than its recording (one without a length) goes to that recording.
+    for (const TimelineSpan& s : m_day.Spans())
+        if (x >= XOf(s.start) && x < BlockRight(s))
+            return s.start;
+    return t;
+}
+
 void CTimelineStrip::PaintBlocks(QPainter& p)
 {
     // The recorded part of the day as a darker ground, the gaps as nothing on it.
@@ -181,7 +199,7 @@ void CTimelineStrip::PaintBlocks(QPainter& p)
                kGround.lighter(130));
     for (const TimelineSpan& s : m_day.Spans()) {
         const int left = XOf(s.start);
-        const int right = std::max(left + 2, XOf(s.end));
+        const int right = BlockRight(s);
         if (right < 0 || left > m_view.Width())
             continue;
         const QRect r(QPoint(left, band.top()), QPoint(right - 1, band.bottom()));
@@ -245,8 +263,8 @@ void CTimelineStrip::PaintAxis(QPainter& p)
         p.drawLine(x, kAxisTop, x, kAxisTop + 3);
         p.setPen(kText);
         const QString text = TickText(t, step);
-        const int w = fm.horizontalAdvance(text);
-        p.drawText(QRect(x - w / 2 - 2, kAxisTop + 3, w + 4, height() - kAxisTop - 3), Qt::AlignHCenter | Qt::AlignTop, text);
+        const int w = fm.horizontalAdvance(text) + 4;
+        p.drawText(QRect(m_view.LabelLeft(x, w), kAxisTop + 3, w, height() - kAxisTop - 3), Qt::AlignHCenter | Qt::AlignTop, text);
     }
 }
 
@@ -326,7 +344,7 @@ void CTimelineStrip::mouseReleaseEvent(QMouseEvent* e)
         m_pressAt.reset();
         m_dragging = false;
         if (click && !m_day.Empty())
-            emit Seek(m_view.TimeAt(e->position().x()));
+            emit Seek(ClickedTime(e->position().x()));
     }
     e->accept();
 }

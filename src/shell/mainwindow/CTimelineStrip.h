@@ -43,6 +43,10 @@ public:
     CTimelineView& View() { return m_view; }
     // The x of a time in this widget, and the rectangles of its bands (tests aim at them).
     int XOf(double t) const;
+    // The right edge of a recording's block (at least 2 pixels wide).
+    int BlockRight(const TimelineSpan& s) const;
+    // The time a click at x goes to: on a block, within its recording.
+    double ClickedTime(double x) const;
     QRect BlockBand() const;
     QRect GraphBand() const;
     // The tool tip of a point of the strip.

@@ -14,6 +14,17 @@ constexpr int kRowHeight = 44;
 constexpr int kHeaderHeight = 20;
 } // namespace
 
+QStringList CellTextLines(const QString& text, const QFontMetrics& metrics, int width)
+{
+    if (metrics.horizontalAdvance(text) <= width)
+        return {text};
+    const int split = text.indexOf(QStringLiteral(": "));
+    if (split < 0)
+        return {metrics.elidedText(text, Qt::ElideMiddle, width)};
+    return {metrics.elidedText(text.left(split + 1), Qt::ElideRight, width),
+            metrics.elidedText(text.mid(split + 2), Qt::ElideRight, width)};
+}
+
 CHeaderCtrlEx::CHeaderCtrlEx(QWidget* parent) : QHeaderView(Qt::Horizontal, parent)
 {
     setDefaultAlignment(Qt::AlignCenter);
@@ -48,8 +59,16 @@ void CListRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         painter->setFont(small);
         painter->drawText(bottom, Qt::AlignLeft | Qt::AlignVCenter, index.data(kRoleTimes).toString());
     } else {
-        const QString text = index.data(Qt::DisplayRole).toString();
-        painter->drawText(r, Qt::AlignCenter, option.fontMetrics.elidedText(text, Qt::ElideMiddle, r.width()));
+        // A repair's result that does not fit takes the row's two lines rather than lose its middle.
+        const QStringList lines = CellTextLines(index.data(Qt::DisplayRole).toString(), option.fontMetrics, r.width());
+        if (lines.size() == 2) {
+            const QRect top(r.left(), r.top(), r.width(), r.height() / 2);
+            const QRect bottom(r.left(), r.top() + r.height() / 2, r.width(), r.height() - r.height() / 2);
+            painter->drawText(top, Qt::AlignHCenter | Qt::AlignVCenter, lines[0]);
+            painter->drawText(bottom, Qt::AlignHCenter | Qt::AlignVCenter, lines[1]);
+        } else {
+            painter->drawText(r, Qt::AlignCenter, lines.value(0));
+        }
     }
     painter->restore();
 }

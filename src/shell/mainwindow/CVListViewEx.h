@@ -3,7 +3,9 @@
 // selection colours, a skinned vertical scroll bar and no horizontal one.
 #pragma once
 
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QStringList>
 #include <QStyledItemDelegate>
 #include <QTableView>
 
@@ -14,6 +16,10 @@ class CHeaderCtrlEx : public QHeaderView {
 public:
     explicit CHeaderCtrlEx(QWidget* parent = nullptr);
 };
+
+// The lines a one-line cell text is drawn in within `width`: itself when it fits, else split
+// after its first ": " ("index rebuilt:" over "length 0:01:31"); a line still too wide is elided.
+QStringList CellTextLines(const QString& text, const QFontMetrics& metrics, int width);
 
 class CListRowDelegate : public QStyledItemDelegate {
     Q_OBJECT

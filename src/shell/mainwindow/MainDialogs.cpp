@@ -37,6 +37,7 @@ void RunConvertDialog(QWidget* parent, CDayVideo* day, const CDiskVideo* recordi
         int start, end;
         RecordingSpan(*recording, &start, &end);
         dlg.SetTimeRange(start, end);
+        dlg.SetFirstRecording(recording->startTime, start);
     }
     dlg.DoModal();
 }

@@ -14,9 +14,11 @@
 #include "Skins.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -24,6 +26,9 @@
 #include <memory>
 
 namespace {
+// A repair that found its file in use tries again after this pause.
+constexpr int kRepairRetryMs = 2000;
+
 struct WaitCursor {
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
     ~WaitCursor() { QApplication::restoreOverrideCursor(); }
@@ -159,6 +164,12 @@ void CMainWindow::ResetCatalogue()
     }
     m_repairing = nullptr;
     m_repairAfterPlay.clear();
+    {
+        CxLockGuard g(m_detailsLock);
+        m_awaitingRepair.clear();
+    }
+    // Retries still timed belong to the recordings going now.
+    ++m_catalogueRun;
     QCoreApplication::removePostedEvents(this, PostedMessageType());
     ClearTimeline();
     for (CVListExAdapter* a : {m_allAdapter.get(), m_alarmAdapter.get(), m_fixAdapter.get()})
@@ -270,6 +281,10 @@ void CMainWindow::OnNeedsRepair(CDiskVideo* r)
 {
     if (!IsKnownRecording(r) || m_fixAdapter->HasRecording(r))
         return;
+    {
+        CxLockGuard g(m_detailsLock);
+        m_awaitingRepair.insert(r);
+    }
     m_repairWorker.Push(r);
     m_fixAdapter->AddRow(r);
     m_fixAdapter->SetStatus(r, GetLangText(Lang::MainRepairWaiting));
@@ -306,6 +321,13 @@ void CMainWindow::OnRepairTurn(CDiskVideo* r)
         AnswerRepairTurn(RepairTurn::Later);
         return;
     }
+    // The export dialog's job reads the day's files: the repair waits until it is closed.
+    if (m_holdRepairs) {
+        m_repairAfterPlay.push_back(r);
+        m_fixAdapter->SetStatus(r, GetLangText(Lang::MainRepairExportWait));
+        AnswerRepairTurn(RepairTurn::Later);
+        return;
+    }
     // Readers left open by an earlier playback hold the files shared: the repair's exclusive
     // lock would be refused.
     r->CloseReaders();
@@ -330,6 +352,42 @@ bool CMainWindow::RefuseWhileRepairing(const CDiskVideo* r)
     return true;
 }
 
+bool CMainWindow::AwaitingRepair(const CDiskVideo* r)
+{
+    CxLockGuard g(m_detailsLock);
+    return m_awaitingRepair.count(r) > 0;
+}
+
+void CMainWindow::RetryRepairLater(CDiskVideo* r)
+{
+    m_fixAdapter->SetStatus(r, GetLangText(Lang::MainRepairInUse).arg(kRepairRetryMs / 1000));
+    const unsigned run = m_catalogueRun;
+    QTimer::singleShot(kRepairRetryMs, this, [this, r, run] {
+        if (run == m_catalogueRun && IsKnownRecording(r) && AwaitingRepair(r))
+            m_repairWorker.Push(r);
+    });
+}
+
+void CMainWindow::HoldRepairsWhile(const std::function<void()>& run)
+{
+    m_holdRepairs = true;
+    // A repair under way holds its file alone: the export would find it locked. It is let end.
+    if (m_repairing) {
+        WaitCursor wait;
+        QEventLoop loop;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (!m_repairing || m_closing || !m_repairWorker.Running())
+                loop.quit();
+        });
+        poll.start(20);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    run();
+    m_holdRepairs = false;
+    ResumeWaitingRepairs();
+}
+
 void CMainWindow::OnRepairDone(CDiskVideo* r)
 {
     RepairOutcome out;
@@ -341,16 +399,26 @@ void CMainWindow::OnRepairDone(CDiskVideo* r)
         return;
     if (out.details.opened)
         ApplyReadDetails(r, out.details);
+    // Another reader had the file: it is tried again, and meanwhile stays waiting.
+    const bool retry = out.result == RepairResult::NotWritable && out.note.inUse;
+    if (!retry) {
+        CxLockGuard g(m_detailsLock);
+        m_awaitingRepair.erase(r);
+    }
+    // The row stays for the session and tells what was done.
     switch (out.result) {
     case RepairResult::Repaired:
-        m_fixAdapter->RemoveRecording(r);
+        m_fixAdapter->SetStatus(r, GetLangText(Lang::MainRepairRebuilt).arg(QString::fromStdString(r->LengthText())));
         m_repaired.insert(r);
         break;
     case RepairResult::NothingToRepair:
         m_fixAdapter->SetStatus(r, GetLangText(Lang::MainRepairNothing));
         break;
     case RepairResult::NotWritable:
-        m_fixAdapter->SetStatus(r, GetLangText(Lang::MainRepairNotWritable));
+        if (retry)
+            RetryRepairLater(r);
+        else
+            m_fixAdapter->SetStatus(r, GetLangText(Lang::MainRepairRefused).arg(QString::fromStdString(out.note.reason)));
         break;
     case RepairResult::Stopped:
         m_fixAdapter->SetStatus(r, GetLangText(Lang::MainRepairStopped));

@@ -6,6 +6,9 @@
 #include <QHash>
 #include <QSlider>
 
+#include <algorithm>
+#include <limits>
+
 CMediaControls::Status CMainWindowMedia::PlaybackStatus() const
 {
     switch (m_window.m_video->state()) {
@@ -35,8 +38,10 @@ void CMainWindowMedia::SeekToUs(int64_t position)
 {
     if (m_window.m_video->state() == CVideoGroup::Idle)
         return;
-    m_window.OnSliderMoved(int(position / 1000000));
-    m_window.slider_main->setValue(int(position / 1000000));
+    // A length not known yet bounds nothing: the second is kept within what the slider holds.
+    const int second = int(std::clamp<int64_t>(position / 1000000, 0, std::numeric_limits<int>::max()));
+    m_window.OnSliderMoved(second);
+    m_window.slider_main->setValue(second);
 }
 
 CMediaControls::Track CMainWindowMedia::CurrentTrack() const

@@ -11,6 +11,7 @@
 #include "CVideoGroup.h"
 #include "LangTexts.h"
 #include "MainDialogs.h"
+#include "MprisService.h"
 #include "Skins.h"
 #include "TimelineKeys.h"
 #include "ui_mainwindow.h"
@@ -98,9 +99,10 @@ void CMainWindow::CreateTimeline()
 
 SpanState CMainWindow::SpanStateOf(const CDiskVideo* r) const
 {
-    if (m_fixAdapter && m_fixAdapter->HasRecording(r))
-        return SpanState::Damaged;
-    return m_repaired.count(r) ? SpanState::Repaired : SpanState::Normal;
+    // Repaired rows stay on the Fix Files list for the session.
+    if (m_repaired.count(r))
+        return SpanState::Repaired;
+    return m_fixAdapter && m_fixAdapter->HasRecording(r) ? SpanState::Damaged : SpanState::Normal;
 }
 
 void CMainWindow::ApplyTimelineTexts()
@@ -153,7 +155,7 @@ void CMainWindow::ReadDayGpsWhenSettled()
         const bool listedForRepair = m_fixAdapter->HasRecording(r);
         if (r->NeedsDetails() && !listedForRepair)
             return;   // not known yet
-        if (listedForRepair || r == m_repairing)
+        if (AwaitingRepair(r) || r == m_repairing)
             skipped.insert(r);
     }
     if (m_dayGpsStarted && skipped == m_dayGpsSkipped)
@@ -233,6 +235,9 @@ bool CMainWindow::PlayRecordingAt(CDiskVideo* r, int offset)
         m_timeline->SetCursor(m_timeline->Day().Spans()[size_t(span)].start + offset);
     // Then where the picture shown really is.
     ShowPosition();
+    // A jump from the timeline, its keys or the route is a seek for the media-player bus too.
+    if (m_mpris)
+        m_mpris->NotifySeeked();
     return true;
 }
 
@@ -348,12 +353,21 @@ bool CMainWindow::MarkedRange(int* startSecond, int* endSecond) const
     if (!m_timeline || m_timeline->Day().Empty() || (!m_timeline->MarkIn() && !m_timeline->MarkOut()))
         return false;
     const CTimelineDay& day = m_timeline->Day();
-    double a = m_timeline->MarkIn().value_or(day.First()), b = m_timeline->MarkOut().value_or(day.Last());
-    if (b < a)
+    // A mark stands for the whole second under it; an end taken from the day is an instant.
+    struct Edge {
+        double t;
+        bool mark;
+    };
+    Edge a{m_timeline->MarkIn().value_or(day.First()), m_timeline->MarkIn().has_value()};
+    Edge b{m_timeline->MarkOut().value_or(day.Last()), m_timeline->MarkOut().has_value()};
+    if (b.t < a.t)
         std::swap(a, b);
-    // The Convert dialog's range is a range of clock times within the day.
-    *startSecond = std::clamp(int(std::floor(a)), 0, 86399);
-    *endSecond = std::clamp(int(std::ceil(b)), *startSecond, 86399);
+    // The Convert dialog's range is a range of clock times within the day, and the export ends
+    // before the unit that reaches its end: the second under the out mark is exported when the
+    // end is the second after it (so in = out exports that one second).
+    *startSecond = std::clamp(int(std::floor(a.t)), 0, 86399);
+    const double end = b.mark ? std::floor(b.t) + 1 : std::ceil(b.t);
+    *endSecond = std::clamp(int(end), *startSecond, 86399);
     return true;
 }
 

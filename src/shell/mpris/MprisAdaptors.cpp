@@ -2,6 +2,8 @@
 
 #include "MprisService.h"
 
+#include <limits>
+
 CMprisRootAdaptor::CMprisRootAdaptor(QObject* object, CMprisService& service)
     : QDBusAbstractAdaptor(object), m_service(service)
 {
@@ -112,7 +114,10 @@ void CMprisPlayerAdaptor::Seek(qlonglong offset)
     const CMediaControls::Track t = c.CurrentTrack();
     if (!t.valid || c.PlaybackStatus() == CMediaControls::Status::Stopped)
         return;
-    qlonglong target = qlonglong(c.PositionUs()) + offset;
+    // Any offset on the bus is taken: one beyond either end saturates there, never wraps.
+    qlonglong target = 0;
+    if (__builtin_add_overflow(qlonglong(c.PositionUs()), offset, &target))
+        target = offset > 0 ? std::numeric_limits<qlonglong>::max() : 0;
     if (target < 0)
         target = 0;
     if (t.lengthUs > 0 && target > t.lengthUs) {

@@ -92,7 +92,7 @@ bool CMprisService::Register()
     m_registered = true;
     m_lastStatus = StatusText(m_controls.PlaybackStatus());
     m_lastRate = RateForSpeed(m_controls.Speed());
-    m_lastTrack = m_controls.CurrentTrack().id;
+    m_lastMetadata = Metadata();
     m_lastVolume = m_controls.Volume();
     m_timer = new QTimer(this);
     connect(m_timer, &QTimer::timeout, this, &CMprisService::Refresh);
@@ -131,10 +131,11 @@ void CMprisService::Refresh()
         m_lastRate = rate;
         changed.insert(QStringLiteral("Rate"), rate);
     }
-    const QString track = m_controls.CurrentTrack().id;
-    if (track != m_lastTrack) {
-        m_lastTrack = track;
-        changed.insert(QStringLiteral("Metadata"), Metadata());
+    // A new row, or the row's length and end becoming known once its details are read.
+    const QVariantMap metadata = Metadata();
+    if (metadata != m_lastMetadata) {
+        m_lastMetadata = metadata;
+        changed.insert(QStringLiteral("Metadata"), metadata);
     }
     const double volume = m_controls.Volume();
     if (volume != m_lastVolume) {

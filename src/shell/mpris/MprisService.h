@@ -41,6 +41,6 @@ private:
     QTimer* m_timer = nullptr;
     QString m_lastStatus;
     double m_lastRate = 1.0;
-    QString m_lastTrack;
+    QVariantMap m_lastMetadata;
     double m_lastVolume = -1.0;
 };

@@ -7,6 +7,9 @@
 #include "ExportTestTools.h"
 #include "FilterGraph.h"
 #include "MosaicExport.h"
+#include "ChannelOutput.h"
+#include "CxFileReader.h"
+#include "SecondFixes.h"
 
 #include "CodecTestTools.h"
 #include "MediaSynth.h"
@@ -17,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -247,6 +251,70 @@ TEST_F(BurnedExportTest, CommandLineOverlayAndMosaic)
     // Nothing is drawn into copied AVI pictures: refused as misuse.
     OutputOf(cli + " --overlay 2>/dev/null; echo $? > " + Quote(out + "/rc"));
     EXPECT_EQ(OutputOf("cat " + Quote(out + "/rc")), "2\n");
+}
+
+TEST_F(BurnedExportTest, TheBandOfASecondsFirstPictureShowsThatSecondsFix)
+{
+    CDiskVideo* entry = AddRecording(day, dir, Spec(8, 1, true));
+    ASSERT_TRUE(entry);
+    // The job reads the range's fixes first; the output draws each band from them.
+    CSecondFixes fixes;
+    fixes.Load(day, H(9), H(9, 1));
+    ASSERT_FALSE(fixes.Empty());
+    CChannelOutput output(ExportFormat::Mp4, out + "/band.MP4", kAviSizeLimit, false);
+    output.SetOverlay(1);
+    output.SetFixes(&fixes);
+
+    // The units in the order the job meets them: the fix of a second follows its first pictures.
+    ASSERT_EQ(entry->OpenReaders(), 1);
+    CxFileReader* reader = entry->readers[0];
+    struct Seen {
+        int64_t second;
+        PictureFacts band;   // what the band of the second's first picture showed
+    };
+    std::vector<Seen> firsts;
+    std::map<int64_t, TrackPoint> fixOf;   // each second's fix, as read afterwards
+    CxMemUnit* unit = nullptr;
+    while (reader->StepFrame(0, &unit, 0)) {
+        std::unique_ptr<CxMemUnit> held(unit);
+        if (!unit || unit->Held() == 0)
+            continue;
+        const FrameHead& head = *unit->Head();
+        if (head.Kind() == kKindVideo) {
+            const int64_t second = entry->startTime + reader->GetCurrentSecond();
+            if (firsts.empty() || firsts.back().second != second)
+                firsts.push_back({second, output.BandFacts(second)});
+        } else if (head.Kind() == kKindGps) {
+            TrackPoint fix;
+            const int64_t ms = int64_t(head.timestamp - reader->startTime);
+            if (TrackPointOfUnit(unit->Payload(), unit->Held(), &fix))
+                fixOf.emplace(entry->startTime + ms / 1000, fix);
+            output.PutFix(fix);
+        }
+    }
+    entry->CloseReaders();
+    ASSERT_GE(firsts.size(), 6u);
+    int compared = 0;
+    for (const Seen& s : firsts) {
+        const auto it = fixOf.find(s.second);
+        if (it == fixOf.end())
+            continue;
+        SCOPED_TRACE(FactsTimeText(s.second));
+        ASSERT_TRUE(s.band.hasFix);
+        EXPECT_EQ(s.band.fix.second, it->second.second);
+        EXPECT_EQ(FactsSpeedText(s.band), FactsSpeedText(MakePictureFacts(s.second, &it->second, "", 1)));
+        EXPECT_EQ(FactsPositionText(s.band), FactsPositionText(MakePictureFacts(s.second, &it->second, "", 1)));
+        ++compared;
+    }
+    EXPECT_GE(compared, 6);
+}
+
+TEST(MosaicBand, TheMosaicsBandNamesNoSingleCamera)
+{
+    const PictureFacts all = MakePictureFacts(0, nullptr, "VIDORRA-01", 0);
+    EXPECT_EQ(FactsChannelText(all), "VIDORRA-01");
+    EXPECT_EQ(FactsBandText(all).find("CH 0"), std::string::npos) << FactsBandText(all);
+    EXPECT_EQ(FactsChannelText(MakePictureFacts(0, nullptr, "VIDORRA-01", 3)), "CH 3 \xC2\xB7 VIDORRA-01");
 }
 
 TEST(MosaicLayout, ColumnsAsThePlayerLaysOutChannels)

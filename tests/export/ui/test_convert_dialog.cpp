@@ -313,6 +313,62 @@ TEST_F(ConvertDialog, TheFolderComesFromTheBrowser)
     EXPECT_EQ(Child<QLineEdit>(dlg, "id_1011")->text(), QDir::toNativeSeparators(m_out.path()));
 }
 
+// A day of a four-camera recording and, later, an eight-camera one: the rows and the mosaic's
+// tiles follow the cameras of the chosen range, numbered from 1.
+TEST(ConvertDialogCameras, RowsAndTheMosaicFollowTheCamerasOfTheRange)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("rec")));
+    for (const int channels : {4, 8}) {
+        sample::Spec spec;
+        spec.version = 0x600;
+        spec.channels = channels;
+        spec.seconds = 4;
+        spec.width = 96;
+        spec.height = 64;
+        spec.fps = 5;
+        spec.start = sample::Civil{2015, 6, 2, 8, channels == 4 ? 0 : 10, 0};
+        for (const auto& f : sample::Build(spec))
+            ASSERT_TRUE(fixture::Write(dir.filePath("rec/" + QString::fromStdString(f.name)).toStdString(), f.recording));
+    }
+    Catalogue catalogue;
+    CDiskSearch(SearchParams{}, catalogue).Search(dir.filePath("rec").toStdString());
+    ASSERT_EQ(catalogue.size(), 1u);
+    for (CDiskVideo* e : catalogue[0]->entries)
+        e->LoadDetails();
+    {
+        CDlgConvert dlg(catalogue[0]);
+        EXPECT_EQ(dlg.m_list->ItemCount(), 8);   // the whole day
+        dlg.SetTimeRange(8 * 3600, 8 * 3600 + 4);
+        ASSERT_EQ(dlg.m_list->ItemCount(), 4);
+        for (int r = 0; r < 4; ++r)
+            EXPECT_EQ(dlg.m_list->GetItemText(r, 1), QString("20150602_080000_CH%1.AVI").arg(r + 1));
+
+        QTemporaryDir out;
+        dlg.m_folder = out.path();
+        dlg.UpdateData(false);
+        Child<QComboBox>(dlg, "cmb_format")->setCurrentIndex(1);
+        Child<QCheckBox>(dlg, "chk_overlay")->setChecked(true);
+        Child<QCheckBox>(dlg, "chk_mosaic")->setChecked(true);
+        ASSERT_EQ(dlg.m_list->ItemCount(), 1);
+        EXPECT_EQ(dlg.m_list->GetItemText(0, 0), "1-4");
+        dlg.OnStart();
+        ASSERT_TRUE(WaitUntil([&] { return !dlg.Running(); }));
+        EXPECT_EQ(dlg.m_list->GetItemText(0, 2), "100");
+        // Four tiles, 2×2.
+        const exporttest::Probe probe = exporttest::ProbeFile(out.filePath("20150602_080000_ALL.MP4").toStdString());
+        EXPECT_EQ(probe.width, 2 * 96);
+        EXPECT_EQ(probe.height, 2 * 64);
+
+        // Back to the whole day: eight rows again.
+        Child<QCheckBox>(dlg, "chk_mosaic")->setChecked(false);
+        dlg.SetTimeRange(8 * 3600, 8 * 3600 + 604);
+        EXPECT_EQ(dlg.m_list->ItemCount(), 8);
+    }
+    DeleteCatalogue(catalogue);
+}
+
 TEST(ConvertDialogWithoutDay, ShowsAnEmptyListAndStartsNothing)
 {
     CDlgConvert dlg(nullptr);

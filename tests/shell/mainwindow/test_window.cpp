@@ -8,6 +8,8 @@
 #include "CommandRun.h"
 #include "CVListViewEx.h"
 #include "CxFileReader.h"
+#include "DayVideo.h"
+#include "DemoFolder.h"
 #include "CVideoDraw.h"
 #include "CVideoGroup.h"
 #include "CVideoPort.h"
@@ -40,6 +42,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 
 namespace {
 
@@ -82,6 +85,13 @@ protected:
     void TearDown() override { w.reset(); }
 
     int State() const { return w->VideoGroup()->state(); }
+    // The Status text of a Fix Files row.
+    QString FixStatus(int row) const
+    {
+        if (row >= fixes->Adapter()->RowCount())
+            return QString();
+        return fixes->Adapter()->StatusOf(fixes->Adapter()->RowAt(row).recording);
+    }
     // Keys go where the window would get them: the focus widget, else the window.
     void Key(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
     {
@@ -267,7 +277,7 @@ TEST_F(MainWindowTest, ARecordingWithoutALengthGivesTheSliderTheRangeZeroToOne)
     w->StopPlayback();
 }
 
-TEST_F(MainWindowTest, FixFilesListsADamagedRecordingOnceAndDropsItAfterItsRepair)
+TEST_F(MainWindowTest, FixFilesListsADamagedRecordingOnceAndKeepsItWithWhatItsRepairDid)
 {
     const std::string folder = testsupport::FreshDir("fix");
     ASSERT_TRUE(WriteRecording(folder, ShortSpec(2024, 4, 2, 8, 0), true));
@@ -278,12 +288,16 @@ TEST_F(MainWindowTest, FixFilesListsADamagedRecordingOnceAndDropsItAfterItsRepai
     ASSERT_EQ(all->Adapter()->RowCount(), 2);
     CDiskVideo* damaged = all->Adapter()->RowAt(0).recording;
     ASSERT_TRUE(RunUntil([&] { return inserted > 0; }, 20000));
-    ASSERT_TRUE(RunUntil([&] { return fixes->Adapter()->RowCount() == 0; }, 20000));
+    ASSERT_TRUE(RunUntil([&] { return FixStatus(0).startsWith(QStringLiteral("index rebuilt")); }, 20000))
+        << FixStatus(0).toStdString();
     EXPECT_EQ(inserted, 1);
-    // The file holds an index again: its length reads back.
+    // The file holds an index again: its length reads back, and the row that stays says it.
     const DiskDetails after = damaged->ReadDetails();
     EXPECT_TRUE(after.opened);
     EXPECT_GT(after.durationSec, 0u);
+    EXPECT_EQ(fixes->Adapter()->RowCount(), 1);
+    EXPECT_EQ(fixes->Adapter()->RowAt(0).recording, damaged);
+    EXPECT_EQ(FixStatus(0), QStringLiteral("index rebuilt: length %1").arg(QString::fromStdString(damaged->LengthText())));
 }
 
 TEST_F(MainWindowTest, CaptureWritesTheFormatItsNameSays)
@@ -456,7 +470,7 @@ TEST_F(MainWindowTest, ARecordingPlayedBeforeItsRepairIsRepairedAndItsRowShowsIt
     RunFor(1500);
     EXPECT_EQ(w->BeingRepaired(), nullptr);   // never while it plays
     w->StopPlayback();
-    ASSERT_TRUE(RunUntil([&] { return fixes->Adapter()->RowCount() == 0; }, 20000));
+    ASSERT_TRUE(RunUntil([&] { return FixStatus(0).startsWith(QStringLiteral("index rebuilt")); }, 20000));
     // The file's index was really rebuilt, and the row shows the length at once.
     const DiskDetails after = damaged->ReadDetails();
     ASSERT_TRUE(after.opened);
@@ -467,7 +481,7 @@ TEST_F(MainWindowTest, ARecordingPlayedBeforeItsRepairIsRepairedAndItsRowShowsIt
     EXPECT_NE(damaged->LengthText(), "0:00:00");
 }
 
-TEST_F(MainWindowTest, ARefusedRepairStaysInFixFilesWithItsReason)
+TEST_F(MainWindowTest, ARepairThatFindsItsFileInUseSaysSoAndTriesAgainUntilItIsFree)
 {
     const std::string folder = testsupport::FreshDir("refused");
     ASSERT_TRUE(WriteRecording(folder, ShortSpec(2024, 4, 5, 8, 0), true));
@@ -478,14 +492,104 @@ TEST_F(MainWindowTest, ARefusedRepairStaysInFixFilesWithItsReason)
     std::unique_ptr<CxFileReader> holder(CreateFileReader(0, path, 0));
     ASSERT_TRUE(holder);
     Import(*w, folder);
-    ASSERT_TRUE(RunUntil([&] { return fixes->Adapter()->RowCount() == 1 &&
-                                      fixes->Adapter()->StatusOf(fixes->Adapter()->RowAt(0).recording) ==
-                                          QStringLiteral("Could not open for writing"); },
-                         20000));
-    EXPECT_EQ(fixes->Adapter()->data(fixes->Adapter()->index(0, 2), Qt::DisplayRole).toString(),
-              QStringLiteral("Could not open for writing"));
-    RunFor(500);
+    const QString inUse = QStringLiteral("in use by another reader: trying again in 2 s");
+    ASSERT_TRUE(RunUntil([&] { return fixes->Adapter()->RowCount() == 1 && FixStatus(0) == inUse; }, 20000))
+        << FixStatus(0).toStdString();
+    EXPECT_EQ(fixes->Adapter()->data(fixes->Adapter()->index(0, 2), Qt::DisplayRole).toString(), inUse);
+    RunFor(2500);
+    EXPECT_EQ(FixStatus(0), inUse);   // tried again, still refused, still saying so
+    // Once the other reader lets go, the next try repairs it.
+    holder.reset();
+    ASSERT_TRUE(RunUntil([&] { return FixStatus(0).startsWith(QStringLiteral("index rebuilt")); }, 20000))
+        << FixStatus(0).toStdString();
     EXPECT_EQ(fixes->Adapter()->RowCount(), 1);
+}
+
+TEST_F(MainWindowTest, ARecordingNoReaderAcceptsStaysWithTheReasonItCouldNotBeRepaired)
+{
+    const std::string folder = testsupport::FreshDir("garbage");
+    std::ofstream(folder + "/" + sample::FileName(ShortSpec(2024, 4, 6, 8, 0), 0), std::ios::binary)
+        << std::string(4096, 'x');
+    Import(*w, folder);
+    ASSERT_EQ(all->Adapter()->RowCount(), 1);
+    ASSERT_TRUE(RunUntil([&] { return FixStatus(0).startsWith(QStringLiteral("not writable")); }, 20000))
+        << FixStatus(0).toStdString();
+    EXPECT_EQ(FixStatus(0), QStringLiteral("not writable: no reader accepts the file"));
+    RunFor(2500);
+    EXPECT_EQ(fixes->Adapter()->RowCount(), 1);
+}
+
+TEST_F(MainWindowTest, TheDemosDamagedRecordingsStayOnFixFilesWithTheirNewLengths)
+{
+    const std::string demo = testsupport::FreshDir("demo");
+    std::string error;
+    ASSERT_TRUE(sample::WriteDemoFolder(demo, error)) << error;
+    Import(*w, demo);
+    // The evening of 2026-12-13 holds the two recordings whose index was lost.
+    CDayVideo* evening = nullptr;
+    for (CDayVideo* d : w->Days())
+        if (d->DateText() == "2026-12-13")
+            evening = d;
+    ASSERT_TRUE(evening);
+    w->SelectDay(evening);
+    ASSERT_TRUE(RunUntil([&] {
+        return fixes->Adapter()->RowCount() == 2 && FixStatus(0).startsWith(QStringLiteral("index rebuilt")) &&
+               FixStatus(1).startsWith(QStringLiteral("index rebuilt"));
+    }, 30000)) << FixStatus(0).toStdString() << " / " << FixStatus(1).toStdString();
+    // Each row says the length its recording now shows in the list of all files.
+    for (int i = 0; i < 2; ++i) {
+        const CDiskVideo* r = fixes->Adapter()->RowAt(i).recording;
+        EXPECT_NE(r->LengthText(), "0:00:00");
+        EXPECT_EQ(FixStatus(i), QStringLiteral("index rebuilt: length %1").arg(QString::fromStdString(r->LengthText())));
+    }
+    std::set<std::string> lengths;
+    for (int i = 0; i < 2; ++i)
+        lengths.insert(fixes->Adapter()->RowAt(i).recording->LengthText());
+    EXPECT_EQ(lengths, (std::set<std::string>{"0:01:31", "0:00:40"}));
+    // Each result is shown whole in the State column (over the row's two lines when it must).
+    const QFontMetrics metrics(fixes->font());
+    const int room = fixes->columnWidth(2) - 4;
+    for (int i = 0; i < 2; ++i) {
+        const QStringList lines = CellTextLines(FixStatus(i), metrics, room);
+        EXPECT_EQ(lines.join(QLatin1Char(' ')), FixStatus(i)) << "shown as: " << lines.join(QStringLiteral(" / ")).toStdString();
+    }   // the index counts 91 key frames
+    // Choosing the day again brings no second row and no second repair.
+    w->SelectDay(evening);
+    RunFor(1500);
+    EXPECT_EQ(fixes->Adapter()->RowCount(), 2);
+    EXPECT_TRUE(FixStatus(0).startsWith(QStringLiteral("index rebuilt")));
+}
+
+TEST_F(MainWindowTest, ARepairWaitsWhileTheConvertDialogReadsTheDayAndRunsWhenItCloses)
+{
+    const std::string folder = testsupport::FreshDir("exportwait");
+    ASSERT_TRUE(WriteRecording(folder, ShortSpec(2024, 4, 7, 8, 0), true));
+    std::string path;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        path = e.path().string();
+    // Held by another reader, so the repair is still waiting when the dialog opens.
+    std::unique_ptr<CxFileReader> holder(CreateFileReader(0, path, 0));
+    ASSERT_TRUE(holder);
+    Import(*w, folder);
+    ASSERT_TRUE(RunUntil([&] { return FixStatus(0).startsWith(QStringLiteral("in use")); }, 20000));
+    QString whileOpen;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dlg)
+            return;
+        watch.stop();
+        holder.reset();
+        // Longer than a retry: the repair would run now, but the dialog's export reads the day.
+        RunFor(3000);
+        whileOpen = FixStatus(0);
+        dlg->reject();
+    });
+    watch.start(20);
+    w->OnCommand(kCmdConvert);
+    EXPECT_EQ(whileOpen, QStringLiteral("waiting for the export to end"));
+    ASSERT_TRUE(RunUntil([&] { return FixStatus(0).startsWith(QStringLiteral("index rebuilt")); }, 20000))
+        << FixStatus(0).toStdString();
 }
 
 // ---- controls ---------------------------------------------------------------------------------

@@ -5,7 +5,9 @@
 #include "CDlgConvert.h"
 #include "CDlgOption.h"
 #include "CMainWindow.h"
+#include "CxListCtrlEx.h"
 #include "DayVideo.h"
+#include "DiskSearch.h"
 #include "DlgImport.h"
 #include "DlgWait.h"
 #include "LangTexts.h"
@@ -174,6 +176,47 @@ TEST_F(WindowLook, TheSpeedButtonReadsAtEverySpeedOfTheLadder)
     }
     EXPECT_GE(measured, 10);   // normal, five backward and five forward steps
     w->StopPlayback();
+}
+
+// The Convert dialog's rows are painted by its list control: each cell's text is measured on
+// every row (the striped ones too), with a progress of nothing, all, and a failure's reason.
+TEST_F(WindowLook, TheConvertDialogsRowsStandOutOnEveryRow)
+{
+    if (!HaveRealWindows())
+        GTEST_SKIP() << "needs an X server (xvfb-run)";
+    const std::string folder = testsupport::FreshDir("convert-rows");
+    sample::Spec spec = ShortSpec(2024, 3, 7, 9, 0);
+    spec.channels = 4;
+    ASSERT_TRUE(WriteRecording(folder, spec));
+    Catalogue found;
+    SearchParams params;
+    params.allTime = true;
+    CDiskSearch(params, found).Search(folder);
+    ASSERT_EQ(found.size(), 1u);
+    for (CDiskVideo* e : found[0]->entries)
+        e->LoadDetails();
+    {
+        CDlgConvert dlg(found[0]);
+        CxListCtrlEx* list = dlg.m_list;
+        ASSERT_EQ(list->ItemCount(), 4);
+        list->SetItemText(1, 2, QStringLiteral("100"));
+        list->SetItemText(2, 2, QStringLiteral("100"));
+        list->SetCellColors(3, 2, list->BackgroundColor(), QColor(200, 0, 0));
+        list->SetItemText(3, 2, QStringLiteral("0% disk full"));
+        Show(&dlg);
+        const QImage shot = GrabWindowPixels(&dlg);
+        ASSERT_FALSE(shot.isNull());
+        for (int row = 0; row < list->ItemCount(); ++row)
+            for (int column = 0; column < 3; ++column) {
+                const QRect cell = listmaths::CellTextRect(list->CellRect(row, column), column == 0);
+                const QRect area(list->viewport()->mapTo(&dlg, cell.topLeft()), cell.size());
+                const TextContrast t = MeasureArea(shot, area, list->GetItemText(row, column));
+                EXPECT_GE(t.ratio, kMinContrast) << "row " << row << " column " << column << " \""
+                                                 << t.text.toStdString() << "\": " << t.textColour.name().toStdString()
+                                                 << " on " << t.background.name().toStdString();
+            }
+    }
+    DeleteCatalogue(found);
 }
 
 TEST_F(WindowLook, NoTextIsClippedInAnyLanguage)

@@ -5,6 +5,7 @@
 #include "CMainWindow.h"
 #include "CVListViewEx.h"
 #include "CVideoGroup.h"
+#include "DiskVideo.h"
 #include "WindowFixture.h"
 
 #include <QDBusConnection>
@@ -156,6 +157,53 @@ TEST_F(MprisTest, IdentityPlayPauseRateSeekNextAndMetadata)
     Call(kPlayer, QStringLiteral("Stop"));
     EXPECT_EQ(Group()->state(), CVideoGroup::Idle);
     EXPECT_TRUE(Get(kPlayer, QStringLiteral("PlaybackStatus")).contains(QStringLiteral("\"Stopped\"")));
+}
+
+TEST_F(MprisTest, AHugeSeekSaturatesEveryJumpIsSeekedAndMetadataFollowsTheLength)
+{
+    QProcess monitor;
+    monitor.start(QStringLiteral("dbus-monitor"),
+                  {QStringLiteral("--session"),
+                   QStringLiteral("type='signal',interface='org.mpris.MediaPlayer2.Player',member='Seeked'"),
+                   QStringLiteral("type='signal',interface='org.freedesktop.DBus.Properties',member='PropertiesChanged'")});
+    ASSERT_TRUE(monitor.waitForStarted(5000));
+    QByteArray heard;
+    const auto hear = [&](const char* what) {
+        return RunUntil([&] {
+            heard += monitor.readAllStandardOutput();
+            return heard.contains(what);
+        }, 3000);
+    };
+    Call(kPlayer, QStringLiteral("Play"));
+    ASSERT_EQ(Group()->state(), CVideoGroup::Playing);
+    RunFor(300);
+
+    // A jump on the timeline (as a click or its keys make) is heard as Seeked.
+    heard.clear();
+    monitor.readAllStandardOutput();
+    ASSERT_TRUE(w->GoToDayTime(8 * 3600 + 12));
+    EXPECT_TRUE(hear("member=Seeked"));
+    EXPECT_GE(NumberIn(Get(kPlayer, QStringLiteral("Position"))), 10e6);
+
+    // The length becoming known (details read after the row began) changes Metadata.
+    CDiskVideo* r = list->Adapter()->RowAt(0).recording;
+    heard.clear();
+    r->durationSec = 25;
+    r->endTime = r->startTime + 25;
+    EXPECT_TRUE(hear("int64 25000000")) << heard.toStdString();
+    EXPECT_TRUE(heard.contains("PropertiesChanged"));
+    EXPECT_TRUE(Get(kPlayer, QStringLiteral("Metadata")).contains(QStringLiteral("8:00:25")));
+
+    // An offset far beyond the end saturates there (the next row), never wraps to the start;
+    // one far before the start stops at the start.
+    Call(kPlayer, QStringLiteral("Seek"), {QStringLiteral("int64:9223372036854775807")});
+    EXPECT_EQ(list->SelectedRow(), 1);
+    EXPECT_EQ(Group()->state(), CVideoGroup::Playing);
+    Call(kPlayer, QStringLiteral("Seek"), {QStringLiteral("int64:-9223372036854775808")});
+    EXPECT_EQ(list->SelectedRow(), 1);
+    EXPECT_LT(NumberIn(Get(kPlayer, QStringLiteral("Position"))), 3e6);
+    monitor.kill();
+    monitor.waitForFinished();
 }
 
 TEST_F(MprisTest, VolumeMovesTheSoundSliderRaiseShowsAndQuitCloses)

@@ -8,6 +8,7 @@
 #include "CTimelineStrip.h"
 #include "CommandRun.h"
 #include "CVListViewEx.h"
+#include "CxFileReader.h"
 #include "CVideoDraw.h"
 #include "CVideoGroup.h"
 #include "CVideoPort.h"
@@ -436,8 +437,61 @@ TEST_F(TimelineWindowTest, InAndOutMarksBecomeTheConvertDialogsRange)
     w->findChild<CImageButton*>(QStringLiteral("btn_exportrange"))->click();
     EXPECT_EQ(shown.from, QTime(0, 0).addSecs(start));
     EXPECT_EQ(shown.to, QTime(0, 0).addSecs(end));
+    // The second under the out mark is exported too: the range ends one second after it.
     EXPECT_EQ(start, int(*strip->MarkIn()));
-    EXPECT_EQ(end, int(*strip->MarkOut()));
+    EXPECT_EQ(end, int(*strip->MarkOut()) + 1);
+}
+
+TEST_F(TimelineWindowTest, InAndOutOnTheSameSecondExportThatSecond)
+{
+    NEED_REAL_WINDOWS();
+    ASSERT_TRUE(w->GoToDayTime(At(10, 5, 3)));
+    w->OnPause();
+    Key(Qt::Key_I);
+    Key(Qt::Key_O);
+    w->StopPlayback();
+    ASSERT_TRUE(strip->MarkIn() && strip->MarkOut());
+    ASSERT_EQ(*strip->MarkIn(), *strip->MarkOut());
+    int start = 0, end = 0;
+    ASSERT_TRUE(w->MarkedRange(&start, &end));
+    EXPECT_EQ(start, int(*strip->MarkIn()));
+    EXPECT_EQ(end, start + 1);
+}
+
+TEST(TimelineRepairs, ADamagedRecordingsBlockWithoutALengthCanBeClicked)
+{
+    NEED_REAL_WINDOWS();
+    const std::string folder = testsupport::FreshDir("timeline-click-damaged");
+    ASSERT_TRUE(WriteRecording(folder, ShortSpec(2024, 3, 10, 9, 0, kSeconds)));
+    ASSERT_TRUE(WriteRecording(folder, ShortSpec(2024, 3, 10, 9, 5, kSeconds), true));
+    ASSERT_TRUE(WriteRecording(folder, ShortSpec(2024, 3, 10, 9, 10, kSeconds)));
+    // Another reader keeps the damaged file, so it stays without a length while it is clicked.
+    std::string damagedPath;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        if (e.path().filename().string().find("090500") != std::string::npos)
+            damagedPath = e.path().string();
+    ASSERT_FALSE(damagedPath.empty());
+    std::unique_ptr<CxFileReader> holder(CreateFileReader(0, damagedPath, 0));
+    ASSERT_TRUE(holder);
+    auto w = MakeWindow();
+    CTimelineStrip* strip = w->Timeline();
+    Import(*w, folder);
+    ASSERT_TRUE(RunUntil([&] {
+        return strip->Day().Spans().size() == 3 && strip->Day().Spans()[1].state == SpanState::Damaged &&
+               strip->Day().Spans()[0].end > strip->Day().Spans()[0].start;
+    }, 20000));
+    const TimelineSpan damaged = strip->Day().Spans()[1];
+    ASSERT_EQ(damaged.end, damaged.start);
+    // A click on its block (drawn two pixels wide) plays it, not the recording after it.
+    strip->View().Show(damaged.start - 600, 1800);
+    strip->update();
+    const int x = int(std::lround(strip->View().XOf(damaged.start))) + 1;
+    const QPoint at(x, strip->height() / 2);
+    QTest::mouseClick(strip, Qt::LeftButton, Qt::NoModifier, at);
+    QCoreApplication::processEvents();
+    ASSERT_NE(w->VideoGroup()->state(), CVideoGroup::Idle);
+    EXPECT_EQ(w->VideoGroup()->openRecording(), damaged.recording);
+    w->StopPlayback();
 }
 
 TEST(TimelineRepairs, ADamagedRecordingIsMarkedRepairedAndItsFixesJoinTheGraphAfterwards)
