@@ -54,7 +54,7 @@ private:
     SearchParams m_params;
     Catalogue& m_catalogue;
     ISearchProgress* m_progress;
-    std::set<std::pair<uint64_t, uint64_t>> m_visited;   // (device, inode) of every folder entered
+    std::set<std::pair<uint64_t, uint64_t>> m_visited;   // identity (os::FileIdentity) of every folder entered
     std::thread m_thread;
 };
 

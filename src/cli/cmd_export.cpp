@@ -7,6 +7,7 @@
 #include "Commands.h"
 #include "DayRange.h"
 #include "Json.h"
+#include "PlatformFile.h"
 #include "Progress.h"
 
 #include "CatalogueLoad.h"
@@ -140,7 +141,7 @@ int CmdExport(const ExportOptions& options)
         return 2;
     }
     std::error_code ec;
-    if (!std::filesystem::is_directory(out, ec)) {
+    if (!std::filesystem::is_directory(os::PathFromUtf8(out), ec)) {
         std::fprintf(stderr, "vidorra-cli export: output folder '%s' does not exist\n", out.c_str());
         return 2;
     }

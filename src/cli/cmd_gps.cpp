@@ -7,6 +7,7 @@
 #include "DayRange.h"
 #include "Json.h"
 #include "OutputFile.h"
+#include "PlatformFile.h"
 #include "SearchProgress.h"
 
 #include "CatalogueLoad.h"
@@ -94,7 +95,7 @@ int CmdGps(const GpsOptions& options)
     const std::string& source = options.source;
     std::error_code ec;
     GpsTrack track;
-    if (std::filesystem::is_directory(source, ec)) {
+    if (std::filesystem::is_directory(os::PathFromUtf8(source), ec)) {
         if (const int r = CollectFolder(source, hasDate, date, from, to, &track))
             return r;
     } else {
