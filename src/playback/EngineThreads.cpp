@@ -24,6 +24,8 @@ constexpr uint32_t kSoundWaitLimitMs = 1000;
 constexpr uint64_t kCatchUpLimitMs = 3000;
 // Units read past while looking for a key frame in a file without an index.
 constexpr int kKeyFrameSearchLimit = 4096;
+// How many seconds a seek goes back at most to find the key frame before the wanted picture.
+constexpr int kSeekStepsBack = 8;
 // How late a pass at a fast or reverse speed may be before its schedule starts afresh.
 constexpr int kScheduleSlackMs = 250;
 
@@ -485,6 +487,7 @@ bool CPlaybackEngine::ShowFirstFrom(CPlaybackChannel& c, uint64_t target, bool q
     const uint64_t wanted = target > r->startTime ? (target - r->startTime) / 1000 : 0;
     // Without a length the reader cannot seek: the search reads on from the first frame.
     int second = duration > 0 ? int(std::min<uint64_t>(wanted, uint64_t(duration))) : 0;
+    int earlier = 0;   // seconds gone back because the key frame found lay past the target
     for (; second >= 0; --second) {
         c.ClearQueue();
         if (second == 0 || duration <= 0) {
@@ -536,6 +539,16 @@ bool CPlaybackEngine::ShowFirstFrom(CPlaybackChannel& c, uint64_t target, bool q
             }
             run.push_back(unit);
             reached = h->timestamp >= target;
+        }
+        if (!run.empty() && run.front()->Head()->timestamp > target && second > 0 && duration > 0 &&
+            earlier < kSeekStepsBack) {
+            // The seek landed past the wanted picture (an estimate in a file without an index,
+            // or a key frame late in its second): start from the key frame before it.
+            for (CxMemUnit* u : run)
+                delete u;
+            delete next;
+            ++earlier;
+            continue;
         }
         if (!run.empty()) {
             c.keySecond = second;

@@ -587,3 +587,30 @@ TEST(EngineSpeeds, EverySpeedOfTheLadderPlaysAtItsNumber)
     }
     EXPECT_EQ(rig.listener.ends.load(), 0);
 }
+
+// A file whose index is empty: a paused seek finds the second by its estimate and still shows
+// that second's first picture.
+TEST(EngineSpeeds, APausedSeekInAFileWithoutIndex)
+{
+    sample::Spec spec = PlaybackSpec(1, 30, false);
+    spec.version = 0x700;   // the header tells the length, which the search measures from
+    auto rec = MakeRecording(spec, "noindex-seek", [](fixture::Recording& f) {
+        for (auto& c : f.channels)
+            c.index = std::vector<IndexEntry>{};
+    });
+    ASSERT_TRUE(rec);
+    ASSERT_FALSE(rec->target.recording->readers.at(0)->index.HasEntries());
+    EngineRig rig;
+    FrameNumberSink numbered;
+    rig.engine.SetSink(0, &numbered);
+    ASSERT_TRUE(rig.Play(rec.get()));
+    ASSERT_TRUE(WaitUntil([&] { return numbered.Number() > 10; }, 5000));
+    rig.engine.Pause();
+    SleepMs(100);
+    for (int second : {20, 3, 27, 11}) {
+        rig.engine.SeekTo(second);
+        EXPECT_EQ(numbered.Number(), second * spec.fps) << "after a seek to " << second;
+        EXPECT_EQ(rig.engine.PositionMs(), int64_t(second) * 1000);
+    }
+    rig.engine.Stop();
+}
