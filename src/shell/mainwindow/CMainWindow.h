@@ -83,7 +83,9 @@ public:
     void OnInit();
 
     // ---- playback (MainWindowPlayback.cpp) ----
-    bool PlaySelected();
+    // Opens the selected row and plays it; with `startPaused`, shows its first picture in every
+    // pane and waits (the footage a folder opens with).
+    bool PlaySelected(bool startPaused = false);
     void StopPlayback();
     void OnPlay();
     void OnPause();
@@ -326,6 +328,7 @@ private:
     std::condition_variable m_turnCv;
     RepairTurn m_turn = RepairTurn::Skip;
     CDiskVideo* m_repairing = nullptr;              // its files are being repaired
+    bool m_firstPictureOnly = false;                // opened paused to show footage, never played
     // Listed for repair and not done (queued, retried or running), under m_detailsLock: no
     // other worker opens their files.
     std::set<const CDiskVideo*> m_awaitingRepair;

@@ -73,6 +73,8 @@ QString CMainWindow::OpenStartPath(const QString& argument)
         params.folder = info.absoluteFilePath().toStdString();
         params.allTime = true;
         ImportFolder(params);
+        // Footage at once: the chosen row's first picture in every pane, paused.
+        PlaySelected(true);
         return QString();
     } else {
         // Only a file that the search recognises by name and a reader opens is a recording:
@@ -315,6 +317,9 @@ void CMainWindow::OnRepairTurn(CDiskVideo* r)
         AnswerRepairTurn(RepairTurn::Skip);
         return;
     }
+    // The first picture a folder opened with gives way to the repair of its own recording.
+    if (r == m_sliderRecording && m_video->state() == CVideoGroup::Paused && m_firstPictureOnly)
+        StopPlayback();
     // A repair never rewrites a file being played: it waits until playback stops.
     if (r == m_sliderRecording && m_video->state() != CVideoGroup::Idle) {
         m_repairAfterPlay.push_back(r);

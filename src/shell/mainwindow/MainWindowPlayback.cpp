@@ -59,7 +59,7 @@ struct WaitCursor {
 
 } // namespace
 
-bool CMainWindow::PlaySelected()
+bool CMainWindow::PlaySelected(bool startPaused)
 {
     CVListExAdapter* adapter = currentList ? currentList->Adapter() : nullptr;
     if (!adapter)
@@ -81,14 +81,18 @@ bool CMainWindow::PlaySelected()
     const int channels = recording->PositionCount();
     m_video->SetLayout(LayoutForChannels(channels));
     m_video->Relayout();
-    if (!m_video->OpenAndPlay(currentDay, recording, adapter->EventOf(row), this))
+    if (!m_video->OpenAndPlay(currentDay, recording, adapter->EventOf(row), this, startPaused))
         return false;
 
     SetupTimeDisplay(recording);
     m_video->SetVolume(unsigned(slider_sound->value()));
-    ShowPlaying(true);
+    ShowPlaying(!startPaused);
     slider_main->setEnabled(true);
-    StartPositionTimer();
+    if (startPaused)
+        ShowPosition();
+    else
+        StartPositionTimer();
+    m_firstPictureOnly = startPaused;
     userStopped = false;
     btn_capture->setEnabled(true);
     btn_stop->setEnabled(true);
@@ -136,6 +140,7 @@ void CMainWindow::OnPlay()
         PlaySelected();
         break;
     case CVideoGroup::Paused:
+        m_firstPictureOnly = false;
         m_video->Resume();
         ShowPlaying(true);
         slider_main->setEnabled(true);

@@ -100,10 +100,10 @@ protected:
         QTest::keyClick(target, key, mods);
         QCoreApplication::processEvents();
     }
-    // The coded frame number of the picture the first pane shows, -1 when none is readable.
-    int ShownFrame()
+    // The coded frame number of the picture a pane shows, -1 when none is readable.
+    int ShownFrame(size_t pane = 0)
     {
-        CVideoPort* port = w->VideoGroup()->ports().empty() ? nullptr : w->VideoGroup()->ports()[0];
+        CVideoPort* port = pane < w->VideoGroup()->ports().size() ? w->VideoGroup()->ports()[pane] : nullptr;
         const QString path = QDir::temp().filePath(QStringLiteral("vidorra-timeline-shot.bmp"));
         if (!port || !port->draw || !port->draw->SaveSnapshot(path.toStdString()))
             return -1;
@@ -517,3 +517,26 @@ TEST(TimelineRepairs, ADamagedRecordingIsMarkedRepairedAndItsFixesJoinTheGraphAf
 }
 
 } // namespace
+
+// A folder opened at start shows footage at once: the newest day's first row, its first picture in
+// every pane, paused, under the time of that picture; Play goes on from there.
+TEST_F(TimelineWindowTest, AFolderOpensWithItsFirstPictureInEveryPane)
+{
+    NEED_REAL_WINDOWS();
+    const std::string folder = testsupport::FreshDir("first-picture");
+    sample::Spec spec = ShortSpec(2024, 3, 9, 7, 15, kSeconds);
+    spec.channels = 4;
+    spec.fps = kFps;
+    ASSERT_TRUE(WriteRecording(folder, spec));
+    EXPECT_TRUE(w->OpenStartPath(QString::fromStdString(folder)).isEmpty());
+    ASSERT_EQ(w->VideoGroup()->state(), CVideoGroup::Paused);
+    auto* elapsed = w->findChild<QLabel*>(QStringLiteral("time_elapse"));
+    ASSERT_TRUE(elapsed);
+    EXPECT_TRUE(elapsed->text().contains(QStringLiteral("7:15:00"))) << elapsed->text().toStdString();
+    RunFor(400);
+    for (size_t pane = 0; pane < 4; ++pane)
+        EXPECT_EQ(ShownFrame(pane), 0) << "pane " << pane;
+    w->OnPlay();
+    EXPECT_TRUE(RunUntil([&] { return ShownFrame() > 2; }, 5000)) << "Play did not go on from the first picture";
+    w->StopPlayback();
+}
