@@ -27,8 +27,10 @@ bool AudioOutput::OpenOutput(uint32_t segmentBytes)
     m_ring.SetLowWater(std::max(m_segmentBytes, kDeviceBytes));
     notifyEvent.Reset();
 
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        m_openError = SDL_GetError();
         return false;
+    }
     m_subsystemUp = true;
 
     SDL_AudioSpec want{};
@@ -41,6 +43,7 @@ bool AudioOutput::OpenOutput(uint32_t segmentBytes)
     SDL_AudioSpec have{};
     m_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (m_device == 0) {
+        m_openError = SDL_GetError();
         CloseOutput();
         return false;
     }

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 class AudioOutput : public CSoundOutput {
 public:
@@ -24,6 +25,7 @@ public:
     // Stops and closes the device; the segment size goes back to 640.
     void CloseOutput() override;
     bool IsOpen() const override { return m_device != 0; }
+    std::string OpenError() const override { return m_openError; }
 
     // Starts the device from the ring's start with nothing queued; does nothing when already
     // playing or not open.
@@ -50,6 +52,7 @@ private:
     void Fill(Uint8* stream, int len);
 
     SDL_AudioDeviceID m_device = 0;
+    std::string m_openError;
     bool m_subsystemUp = false;
     uint32_t m_segmentBytes = 640;
     AudioRing m_ring;

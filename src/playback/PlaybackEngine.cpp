@@ -6,6 +6,7 @@
 #include "SoundOutput.h"
 
 #include <algorithm>
+#include <cstdio>
 
 CPlaybackEngine::CPlaybackEngine(CSoundOutput& sound, CPlaybackListener& listener)
     : m_sound(sound), m_listener(listener)
@@ -174,6 +175,11 @@ bool CPlaybackEngine::OpenAndPlay(CDayVideo* day, CDiskVideo* recording, const A
 
     const CPlaybackChannel& current = *m_channels[size_t(m_currentChannel.load())];
     m_soundForRun = m_sound.OpenOutput(current.largeAudioFrames ? 640 : 320);
+    // A machine without a sound device plays silent; the user hears nothing and is told why,
+    // once a run of the program.
+    if (!m_soundForRun.load() && m_soundOn.load() && !m_toldNoSound.exchange(true))
+        std::fprintf(stderr, "vidorra: no sound device (%s); playing without sound\n",
+                     m_sound.OpenError().c_str());
     m_sound.SetAttenuation(m_attenuation);
     SelectChannel(m_currentChannel.load());
     const int s = m_speed.load();

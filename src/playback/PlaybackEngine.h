@@ -176,6 +176,7 @@ private:
     std::array<std::unique_ptr<CPlaybackChannel>, kPortCount> m_channels;
     std::atomic<bool> m_soundOn{true};
     std::atomic<bool> m_soundForRun{false};   // the device opened for this run
+    std::atomic<bool> m_toldNoSound{false};   // the missing device was reported
     std::atomic<int> m_currentChannel{0};
     std::atomic<int> m_state{Idle};
     std::atomic<CDayVideo*> m_openDay{nullptr};

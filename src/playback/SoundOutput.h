@@ -6,6 +6,7 @@
 #include "CxEvent.h"
 
 #include <cstdint>
+#include <string>
 
 class CSoundOutput {
 public:
@@ -16,6 +17,8 @@ public:
     virtual bool OpenOutput(uint32_t segmentBytes) = 0;
     virtual void CloseOutput() = 0;
     virtual bool IsOpen() const = 0;
+    // Why the last OpenOutput failed, as the system said it.
+    virtual std::string OpenError() const { return "no sound output"; }
     // Starts from the ring's start with nothing queued; nothing when playing or not open.
     virtual void StartPlaying() = 0;
     // Stops; the caller sets notifyEvent afterwards so a waiting writer goes on.

@@ -23,7 +23,14 @@ TEST(GroupWithoutSound, FailedSoundDeviceSwitchesSoundOffAndPlaysOn)
     CVideoGroup group;
     group.resize(640, 480);
     group.show();
+    testing::internal::CaptureStderr();
     ASSERT_TRUE(group.OpenAndPlay(rec->target.day, rec->target.recording, nullptr, &owner));
+    // The user is told once why there is no sound, not at every recording.
+    group.Stop();
+    ASSERT_TRUE(group.OpenAndPlay(rec->target.day, rec->target.recording, nullptr, &owner));
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_NE(told.find("no sound device"), std::string::npos) << told;
+    EXPECT_EQ(told.find("no sound device"), told.rfind("no sound device")) << told;
     // Silent for this run only: the stored choice stays the user's.
     EXPECT_EQ(Settings().Audio.load(), 1);
     EXPECT_FALSE(group.Engine().SoundInUse());
