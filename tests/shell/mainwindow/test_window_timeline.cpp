@@ -487,6 +487,9 @@ TEST(TimelineRepairs, ADamagedRecordingsBlockWithoutALengthCanBeClicked)
     strip->update();
     const int x = int(std::lround(strip->View().XOf(damaged.start))) + 1;
     const QPoint at(x, strip->height() / 2);
+    // The repair tries the busy file every 2 s; a click during a try would ask the user to wait.
+    // The window thread starts a try, so none can start between this wait and the click.
+    ASSERT_TRUE(RunUntil([&] { return w->BeingRepaired() == nullptr; }, 10000));
     QTest::mouseClick(strip, Qt::LeftButton, Qt::NoModifier, at);
     QCoreApplication::processEvents();
     ASSERT_NE(w->VideoGroup()->state(), CVideoGroup::Idle);
