@@ -224,7 +224,9 @@ TEST(EngineSpeeds, KeyFrameSpeedsOnAFileWithoutIndex)
     ASSERT_TRUE(WaitUntil([&] { return rig.listener.ends.load() > 0; }, 10000));
     shown = ShownSince(rig, from);
     ASSERT_GE(shown.size(), 2u);
-    EXPECT_LE(shown.front(), far + 40);
+    // Backwards from where 8x was: at most the one key frame already on its way when the speed
+    // changed (about a second on) comes first.
+    EXPECT_LE(*std::max_element(shown.begin(), shown.end()), far + 1040);
     EXPECT_LT(shown.back(), 1500);
 }
 
@@ -556,8 +558,8 @@ TEST(EngineSpeeds, EverySpeedOfTheLadderPlaysAtItsNumber)
 {
     TestRecording* r = SharedRecording("speeds60", PlaybackSpec(2, 60, false));
     ASSERT_TRUE(r);
+    TimedSink timed;   // outlives the rig, whose engine draws into it until it stops
     EngineRig rig;
-    TimedSink timed;
     rig.engine.SetSink(0, &timed);
     ASSERT_TRUE(rig.Play(r));
     for (int speed : {2, 4, 8, 16, 32, -2, -4, -8, -16, -32}) {
