@@ -6,6 +6,7 @@
 #include "PlaybackEngine.h"
 
 #include "CxFileReader.h"
+#include "EngineSupport.h"
 #include "DiskVideo.h"
 #include "PlaybackListener.h"
 #include "SoundOutput.h"
@@ -22,8 +23,6 @@ constexpr int kAudioUnitsPerStep = 25;
 constexpr uint32_t kSoundWaitLimitMs = 1000;
 // How far behind the master a channel may be and still read on to catch up within one pass.
 constexpr uint64_t kCatchUpLimitMs = 3000;
-// Units read past while looking for a key frame in a file without an index.
-constexpr int kKeyFrameSearchLimit = 4096;
 // How many seconds a seek goes back at most to find the key frame before the wanted picture.
 constexpr int kSeekStepsBack = 8;
 // How late a pass at a fast or reverse speed may be before its schedule starts afresh.
@@ -34,27 +33,11 @@ void SleepMs(int ms)
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-// The second of the recording a time stamp of this reader stands for.
-int SecondOf(const CxFileReader* r, uint64_t stamp)
-{
-    return stamp > r->startTime ? int((stamp - r->startTime) / 1000) : 0;
-}
-
-// The channel that paces the others: the master, else the first open one.
-CPlaybackChannel* MasterOf(std::array<std::unique_ptr<CPlaybackChannel>, kPortCount>& channels)
-{
-    CPlaybackChannel* first = nullptr;
-    for (auto& c : channels) {
-        if (!c->entry || !c->Reader())
-            continue;
-        if (c->isMaster.load())
-            return c.get();
-        if (!first)
-            first = c.get();
-    }
-    return first;
-}
 } // namespace
+
+using engine::kKeyFrameSearchLimit;
+using engine::MasterOf;
+using engine::SecondOf;
 
 // ---- threads ----------------------------------------------------------------------------------
 
@@ -119,8 +102,11 @@ void CPlaybackEngine::ReadThreadMain()
             lastKey = 0;
             due = Clock::now();
         }
+        const bool smoothReverse = IsSmoothReverseSpeed(s);
         bool ok;
-        if (s > 0)
+        if (smoothReverse)
+            ok = ReadPassSmoothReverse();
+        else if (s > 0)
             ok = ReadPassFast();
         else if (s < 0)
             ok = ReadPassReverse();
@@ -131,7 +117,9 @@ void CPlaybackEngine::ReadThreadMain()
         ClearAudioQueue();
         if (!ok)
             break;
-        if (s == 0) {
+        // Normal play is paced by the pictures read; going back every picture by the channels'
+        // own clock, the read thread only keeps their groups coming.
+        if (s == 0 || smoothReverse) {
             m_wakeEvent.Wait(wait);
             continue;
         }
@@ -228,6 +216,15 @@ bool CPlaybackEngine::ReadPassWith(bool (CPlaybackEngine::*step)(CPlaybackChanne
 bool CPlaybackEngine::ReadPass() { return ReadPassWith(&CPlaybackEngine::ReadStepNormal); }
 bool CPlaybackEngine::ReadPassFast() { return ReadPassWith(&CPlaybackEngine::ReadStepFast); }
 bool CPlaybackEngine::ReadPassReverse() { return ReadPassWith(&CPlaybackEngine::ReadStepReverse); }
+
+bool CPlaybackEngine::ReadPassSmoothReverse()
+{
+    if (!ReadPassWith(&CPlaybackEngine::ReadStepSmoothReverse))
+        return false;
+    CxLockGuard g(m_readLock);
+    TakeDueReverseFixes();
+    return true;
+}
 
 bool CPlaybackEngine::LeftAlarmRange(const CPlaybackChannel& c, bool backwards)
 {
@@ -430,6 +427,7 @@ void CPlaybackEngine::RepositionAtShownSecond()
         // Stepping forward goes to the next entry, back to the one before: the picture of
         // this second is on the screen already.
         c->keySecond = second;
+        c->MarkInLine();
     }
     m_soundStarved = false;
 }
@@ -440,8 +438,7 @@ void CPlaybackEngine::SeekTo(int seconds)
 {
     ClearAudioQueue();
     CxLockGuard g(m_readLock);
-    ShowMomentAt(uint64_t(std::max(seconds, 0)) * 1000);
-    m_soundStarved = false;
+    SeekWithReadLock(uint64_t(std::max(seconds, 0)) * 1000);
 }
 
 void CPlaybackEngine::SeekToEnd()
@@ -450,7 +447,17 @@ void CPlaybackEngine::SeekToEnd()
     CxLockGuard g(m_readLock);
     const CPlaybackChannel* master = MasterOf(m_channels);
     // An alarm playback ends at its range's end second.
-    ShowMomentAt(master && master->alarmRange ? master->alarmRange->end : UINT64_MAX);
+    SeekWithReadLock(master && master->alarmRange ? master->alarmRange->end : UINT64_MAX);
+}
+
+void CPlaybackEngine::SeekWithReadLock(uint64_t offsetMs)
+{
+    // Going back starts again from the new moment: the groups decoded for the old one are gone.
+    const bool reverse = IsSmoothReverseSpeed(m_speed.load());
+    EndReverse(false);
+    ShowMomentAt(offsetMs);
+    if (reverse)
+        BeginReverse();
     m_soundStarved = false;
 }
 
@@ -459,8 +466,9 @@ void CPlaybackEngine::ShowMomentAt(uint64_t offsetMs)
     CPlaybackChannel* master = MasterOf(m_channels);
     if (!master)
         return;
-    // At key-frame speeds the next picture read is the next key frame, not the picture after.
-    const bool queueNext = !m_keyFrameMode.load();
+    // At key-frame speeds the next picture read is the next key frame, not the picture after;
+    // going back, the groups before it are read afresh.
+    const bool queueNext = !m_keyFrameMode.load() && !IsSmoothReverseSpeed(m_speed.load());
     const uint64_t start = master->Reader()->startTime;
     const uint64_t target = offsetMs > UINT64_MAX - start ? UINT64_MAX : start + offsetMs;
     const bool shown = ShowFirstFrom(*master, target, queueNext);
@@ -552,7 +560,7 @@ bool CPlaybackEngine::ShowFirstFrom(CPlaybackChannel& c, uint64_t target, bool q
         }
         if (!run.empty()) {
             c.keySecond = second;
-            c.DecodeRun(run);
+            c.DecodeRun(run, next ? next->Head()->timestamp : 0);
             if (next && queueNext)
                 c.PushUnit(next);
             else
@@ -575,7 +583,14 @@ bool CPlaybackEngine::StepFrame(int direction)
         return false;
     ClearAudioQueue();
     CxLockGuard g(m_readLock);
-    return direction > 0 ? StepForward() : StepBackward();
+    // A step ends going back; the groups that hold every picture stay for steps back, and
+    // Resume starts going back again from the picture stepped to.
+    EndReverse(true);
+    if (direction > 0) {
+        RealignOutOfLine();
+        return StepForward();
+    }
+    return StepBackward();
 }
 
 namespace {
@@ -685,7 +700,7 @@ bool CPlaybackEngine::ShowLastUpTo(CPlaybackChannel& c, uint64_t limit)
             continue;   // the second's key frame lies after the limit: one second further back
         }
         c.keySecond = second;
-        c.DecodeRun(run);
+        c.DecodeRun(run, after ? after->Head()->timestamp : 0);
         if (after)
             c.PushUnit(after);
         return true;
@@ -698,12 +713,14 @@ bool CPlaybackEngine::StepBackward()
     CPlaybackChannel* master = MasterOf(m_channels);
     if (!master || master->lastTimestamp.load() == 0)
         return false;
-    if (!ShowLastUpTo(*master, master->lastTimestamp.load() - 1))
+    // The pictures decoded by the step before (or by going back) serve while they last.
+    const uint64_t limit = master->lastTimestamp.load() - 1;
+    if (!master->ShowKeptUpTo(limit) && !ShowLastUpTo(*master, limit))
         return false;
     const uint64_t target = master->lastTimestamp.load();
     m_masterTimestamp = target;
     for (auto& c : m_channels)
-        if (c.get() != master && c->entry && c->Reader())
+        if (c.get() != master && c->entry && c->Reader() && !c->ShowKeptUpTo(target))
             ShowLastUpTo(*c, target);
     return true;
 }

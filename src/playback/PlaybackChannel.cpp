@@ -145,6 +145,7 @@ void CPlaybackChannel::StopDecoding()
     if (m_drawThread.joinable())
         m_drawThread.join();
     ClearQueue();
+    EndReverse(false);
     {
         CxLockGuard g(m_drawLock);
         delete m_currentUnit;
@@ -246,15 +247,45 @@ void CPlaybackChannel::TakeTime(uint64_t stamp)
         m_masterTimestamp = stamp;
 }
 
-bool CPlaybackChannel::DecodeAndShow(CxMemUnit* unit, bool show)
+uint32_t CPlaybackChannel::DecodableLength(const CxMemUnit* unit) const
 {
     if (!unit)
-        return false;
+        return 0;
     // Decode only what the unit really holds: an over-long record holds its head alone.
     // The head is packed: its length is copied out, never bound to a reference.
     const uint32_t length = std::min(uint32_t{unit->Head()->length}, unit->Held());
     const size_t workBytes = size_t(std::max(m_facts.width, 0)) * size_t(std::max(m_facts.height, 0)) * 3;
     if (length == 0 || length > kMaxPayload || length > workBytes || !m_decoder.IsCreated())
+        return 0;
+    return length;
+}
+
+void CPlaybackChannel::DecodeInto(CxMemUnit* unit, CPictureGroup* keep)
+{
+    const uint32_t length = DecodableLength(unit);
+    if (length == 0)
+        return;
+    const uint64_t stamp = unit->Head()->timestamp;
+    if (channel == 0 && m_facts.firstChannelHidden) {
+        // Nothing of it is seen; its moments still count going back.
+        if (keep) {
+            DecodedPicture moment;
+            moment.stamp = stamp;
+            keep->Add(std::move(moment));
+        }
+        return;
+    }
+    m_decoder.Decode(unit->Payload(), length, [&](const YuvPlanes& pic) {
+        DecodedPicture kept;
+        if (keep && kept.CopyFrom(pic, stamp))
+            keep->Add(std::move(kept));
+    });
+}
+
+bool CPlaybackChannel::DecodeAndShow(CxMemUnit* unit, bool show, CPictureGroup* keep)
+{
+    const uint32_t length = DecodableLength(unit);
+    if (length == 0)
         return false;
     const uint64_t stamp = unit->Head()->timestamp;
     TakeTime(stamp);
@@ -265,6 +296,11 @@ bool CPlaybackChannel::DecodeAndShow(CxMemUnit* unit, bool show)
         return true;
     }
     m_decoder.Decode(unit->Payload(), length, [&](const YuvPlanes& pic) {
+        if (keep) {
+            DecodedPicture kept;
+            if (kept.CopyFrom(pic, stamp))
+                keep->Add(std::move(kept));
+        }
         if (!show)
             return;
         // A pane hidden behind a maximised one still stands at this moment.
@@ -272,42 +308,59 @@ bool CPlaybackChannel::DecodeAndShow(CxMemUnit* unit, bool show)
             shownTimestamp = stamp;
             return;
         }
-        if (!pic.y || !pic.u || !pic.v || pic.width <= 0 || pic.height <= 0 || pic.strideY < pic.width ||
-            pic.strideUV < pic.width / 2)
-            return;
-        {
-            CxLockGuard g(m_planeLock);
-            const size_t lumaBytes = size_t(pic.width) * size_t(pic.height);
-            const size_t chromaBytes = size_t(pic.width / 2) * size_t(pic.height / 2);
-            try {
-                if (m_planeY.size() != lumaBytes || m_planeU.size() != chromaBytes) {
-                    m_planeY.assign(lumaBytes, 0);
-                    m_planeU.assign(chromaBytes, 128);
-                    m_planeV.assign(chromaBytes, 128);
-                }
-            } catch (const std::bad_alloc&) {
-                m_planeY.clear();
-                m_planeU.clear();
-                m_planeV.clear();
-                m_pictureWidth = m_pictureHeight = 0;
-                m_havePicture = false;
-                return;
-            }
-            CopyPlane(m_planeY.data(), pic.y, pic.width, pic.height, pic.strideY);
-            CopyPlane(m_planeU.data(), pic.u, pic.width / 2, pic.height / 2, pic.strideUV);
-            CopyPlane(m_planeV.data(), pic.v, pic.width / 2, pic.height / 2, pic.strideUV);
-            m_pictureWidth = pic.width;
-            m_pictureHeight = pic.height;
-            m_pictureStamp = stamp;
-            m_havePicture = true;
-        }
-        if (m_sink)
-            m_sink->ShowPicture(pic, stamp);
-        shownTimestamp = stamp;
-        ++m_shown;
-        m_listener.OnPictureShown(channel, stamp);
+        Present(pic, stamp);
     });
     return true;
+}
+
+void CPlaybackChannel::Present(const YuvPlanes& pic, uint64_t stamp)
+{
+    if (!pic.y || !pic.u || !pic.v || pic.width <= 0 || pic.height <= 0 || pic.strideY < pic.width ||
+        pic.strideUV < pic.width / 2)
+        return;
+    {
+        CxLockGuard g(m_planeLock);
+        const size_t lumaBytes = size_t(pic.width) * size_t(pic.height);
+        const size_t chromaBytes = size_t(pic.width / 2) * size_t(pic.height / 2);
+        try {
+            if (m_planeY.size() != lumaBytes || m_planeU.size() != chromaBytes) {
+                m_planeY.assign(lumaBytes, 0);
+                m_planeU.assign(chromaBytes, 128);
+                m_planeV.assign(chromaBytes, 128);
+            }
+        } catch (const std::bad_alloc&) {
+            m_planeY.clear();
+            m_planeU.clear();
+            m_planeV.clear();
+            m_pictureWidth = m_pictureHeight = 0;
+            m_havePicture = false;
+            return;
+        }
+        CopyPlane(m_planeY.data(), pic.y, pic.width, pic.height, pic.strideY);
+        CopyPlane(m_planeU.data(), pic.u, pic.width / 2, pic.height / 2, pic.strideUV);
+        CopyPlane(m_planeV.data(), pic.v, pic.width / 2, pic.height / 2, pic.strideUV);
+        m_pictureWidth = pic.width;
+        m_pictureHeight = pic.height;
+        m_pictureStamp = stamp;
+        m_havePicture = true;
+    }
+    if (m_sink)
+        m_sink->ShowPicture(pic, stamp);
+    shownTimestamp = stamp;
+    ++m_shown;
+    m_listener.OnPictureShown(channel, stamp);
+}
+
+void CPlaybackChannel::ShowDecoded(const DecodedPicture& picture)
+{
+    TakeTime(picture.stamp);
+    m_outOfLine = true;
+    if (picture.y.empty() || (m_sink && !m_sink->IsVisible())) {
+        // A hidden channel (or pane): its time counts all the same.
+        shownTimestamp = picture.stamp;
+        return;
+    }
+    Present(picture.Planes(), picture.stamp);
 }
 
 void CPlaybackChannel::DecodeNow(CxMemUnit* unit)
@@ -318,22 +371,49 @@ void CPlaybackChannel::DecodeNow(CxMemUnit* unit)
     DecodeAndShow(unit, true);
 }
 
-void CPlaybackChannel::DecodeRun(std::vector<CxMemUnit*>& units)
+void CPlaybackChannel::DecodeRun(std::vector<CxMemUnit*>& units, uint64_t end)
 {
     CxLockGuard g(m_drawLock);
     // A fresh decoder: the run starts at a key frame and nothing before it may count.
     if (!units.empty())
         MakeDecoder();
+    // Paused, the run's pictures stay for steps back (going back keeps its own).
+    CPictureGroup* keep = m_paused.load() && !InReverse() ? &m_showing : nullptr;
+    if (keep) {
+        m_showing.Clear();
+        m_ahead.Clear();
+        m_aheadReady = false;
+    }
     for (size_t i = 0; i < units.size(); ++i) {
-        DecodeAndShow(units[i], i + 1 == units.size());
+        DecodeAndShow(units[i], i + 1 == units.size(), keep);
         if (i + 1 < units.size())
             delete units[i];
     }
     if (!units.empty()) {
+        if (keep && !m_showing.Empty()) {
+            m_showing.KeepLast(size_t(m_groupLimit));
+            const uint64_t last = units.back()->Head()->timestamp;
+            m_showing.SetEnd(end > last ? end : last + 1);
+        }
         delete m_currentUnit;
         m_currentUnit = units.back();
+        m_outOfLine = false;
     }
     units.clear();
+}
+
+void CPlaybackChannel::SetPaused(bool paused)
+{
+    m_paused = paused;
+    if (!paused && !InReverse()) {
+        // Playing on forwards: the pictures kept for steps back are not needed any more.
+        CxLockGuard g(m_drawLock);
+        if (!InReverse()) {
+            m_showing.Release();
+            m_ahead.Release();
+            m_aheadReady = false;
+        }
+    }
 }
 
 bool CPlaybackChannel::ShowKept()
@@ -362,6 +442,15 @@ void CPlaybackChannel::DrawThreadMain()
         {
             CxLockGuard g(m_queueLock);
             empty = m_unitQueue.empty();
+        }
+        if (InReverse() && !m_paused.load()) {
+            uint32_t wait;
+            {
+                CxLockGuard g(m_drawLock);
+                wait = InReverse() && !m_paused.load() ? ReverseTick() : 1;
+            }
+            m_wakeEvent.Wait(wait);
+            continue;
         }
         if (m_paused.load() || empty) {
             // Woken early by a new unit or by stopping.

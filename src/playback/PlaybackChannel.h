@@ -9,6 +9,7 @@
 #include "CxMutex.h"
 #include "FrameRecords.h"
 #include "PlaybackMaths.h"
+#include "ReverseCache.h"
 #include "VideoUnitDecoder.h"
 
 #include <atomic>
@@ -68,13 +69,15 @@ public:
     uint64_t FrontTimestamp();
 
     // ---- decoding ----
-    void SetPaused(bool paused) { m_paused = paused; }
+    // Paused, the pictures decoded to reach a moment are kept for steps back; playing on lets them go.
+    void SetPaused(bool paused);
     bool IsPaused() const { return m_paused.load(); }
     // Decodes one unit now, on the caller's thread (first picture, frame steps).
     void DecodeNow(CxMemUnit* unit);
     // Decodes `units` in order from a fresh decoder and shows only the last picture (a step
-    // back to a picture that is not a key frame). Takes the units.
-    void DecodeRun(std::vector<CxMemUnit*>& units);
+    // back to a picture that is not a key frame). Takes the units. `end` is the time stamp of
+    // the unit after them (0: none known); while paused, the run's pictures are kept up to it.
+    void DecodeRun(std::vector<CxMemUnit*>& units, uint64_t end = 0);
     // Shows the last picture again from its copy (a repaint). False when there is none.
     bool ShowKept();
     // A picture was decoded since decoding started.
@@ -85,6 +88,38 @@ public:
     bool SaveSnapshot(const std::string& path, uint64_t* stamp = nullptr);
     // Pictures handed to the sink since decoding started.
     uint64_t PicturesShown() const { return m_shown.load(); }
+
+    // ---- playing backwards ----
+    // Starts going back from the picture shown, on `clock`: the draw thread decodes the runs
+    // the read thread hands over, each into a group of at most `groupLimit` pictures, and shows
+    // them latest first as the clock reaches them. Called with the unit queue empty.
+    void BeginReverse(const CReverseClock* clock, int groupLimit);
+    // Stops going back. With `keepPictures` (a step while paused) the groups holding every
+    // picture stay for steps back; else everything kept for going back is let go.
+    void EndReverse(bool keepPictures);
+    bool InReverse() const { return m_reverseClock.load() != nullptr; }
+    // A run of units in coded order from a key frame, ending before `end` (the time stamp of
+    // the run handed over before it): the next group back.
+    void PushReverseRun(std::vector<CxMemUnit*>&& run, uint64_t end);
+    // Runs handed over and not yet decoded: the read thread keeps two ahead.
+    int ReverseRunsAhead() const { return m_runsHeld.load(); }
+    // No earlier run will come: the channel's start, or nothing before could be read.
+    void EndReverseRuns() { m_runsEnded = true; }
+    bool ReverseRunsEnded() const { return m_runsEnded.load(); }
+    // Going back, the earliest picture there was has been shown.
+    bool ReverseFinished() const { return m_reverseFinished.load(); }
+    // Pictures per second shown going back when not every picture is (the budget is short, the
+    // machine fell behind, or the pane is hidden); 0 when every picture is.
+    int ReverseFps() const { return m_reverseFps.load(); }
+    // Shows the last kept picture stamped at or before `limit` when a kept group holds every
+    // picture around it (steps back while paused). False when none does.
+    bool ShowKeptUpTo(uint64_t limit);
+    // A kept picture is on the screen: the reader and the decoder stand elsewhere, and playing
+    // forward must first decode up to it again.
+    bool OutOfLine() const { return m_outOfLine.load(); }
+    void MarkInLine() { m_outOfLine = false; }
+    // Read thread: the next run back is read from before this time stamp.
+    uint64_t reverseReadBefore = 0;
 
     // ---- the design's pane fields ----
     const int channel;
@@ -103,8 +138,23 @@ public:
 
 private:
     void DrawThreadMain();
-    // Decodes one unit and shows its pictures; caller holds m_drawLock.
-    bool DecodeAndShow(CxMemUnit* unit, bool show);
+    // Bytes of `unit` the decoder may take; 0 when it must not be decoded at all.
+    uint32_t DecodableLength(const CxMemUnit* unit) const;
+    // Decodes one unit and shows its pictures (or keeps them in `keep`); caller holds m_drawLock.
+    bool DecodeAndShow(CxMemUnit* unit, bool show, CPictureGroup* keep = nullptr);
+    // Decodes one unit of a group going back into `keep` (null: decoded only as a reference);
+    // the channel's time does not move. Caller holds m_drawLock.
+    void DecodeInto(CxMemUnit* unit, CPictureGroup* keep);
+    // Hands one picture to the sink and keeps its copy for repaints and snapshots.
+    void Present(const YuvPlanes& pic, uint64_t stamp);
+    // A kept picture shown: its time becomes the channel's.
+    void ShowDecoded(const DecodedPicture& picture);
+    // One turn of the draw thread going back: the picture the clock has reached is shown and one
+    // unit of the group before is decoded. Caller holds m_drawLock. Milliseconds to wait after.
+    uint32_t ReverseTick();
+    void StartAheadRun();
+    void DecodeAheadUnit();
+    void ClearReverseRuns();
     // The unit's time is the channel's time (and the master's when this channel paces).
     void TakeTime(uint64_t stamp);
     bool MakeDecoder();
@@ -133,4 +183,30 @@ private:
     uint64_t m_pictureStamp = 0;   // the time stamp of the picture in the plane copies
     CxMutex m_planeLock;     // the plane copies; taken after m_drawLock
     std::atomic<uint64_t> m_shown{0};
+
+    // Going back (and steps back while paused). The groups and the run being decoded belong to
+    // whoever holds m_drawLock; the runs waiting to m_queueLock.
+    std::atomic<const CReverseClock*> m_reverseClock{nullptr};
+    struct ReverseRun {
+        std::vector<CxMemUnit*> units;
+        uint64_t end = 0;
+    };
+    std::deque<ReverseRun> m_runs;
+    ReverseRun m_decoding;          // the run being decoded into m_ahead
+    size_t m_decodeAt = 0;
+    int m_stride = 1;               // every m_stride-th picture of the run is kept
+    bool m_keyOnly = false;         // only the run's key frame is decoded
+    int m_keyOnlyGroups = 0;        // groups still decoded key frame only after falling behind
+    int m_groupsShown = 0;          // since going back began
+    int m_groupLimit = kReverseGroupPictures;
+    CPictureGroup m_showing;        // the group on the screen (paused: the last run decoded)
+    CPictureGroup m_ahead;          // the group before it, decoded ahead
+    bool m_aheadReady = false;
+    int m_aheadFps = 0;             // what m_ahead shows per second when not every picture
+    uint64_t m_reverseShown = 0;
+    std::atomic<int> m_runsHeld{0};  // runs handed over, not yet decoded to the end
+    std::atomic<bool> m_runsEnded{false};
+    std::atomic<bool> m_reverseFinished{false};
+    std::atomic<int> m_reverseFps{0};
+    std::atomic<bool> m_outOfLine{false};
 };

@@ -2,6 +2,7 @@
 
 #include "CxFileReader.h"
 #include "DiskVideo.h"
+#include "EngineSupport.h"
 #include "PlaybackListener.h"
 #include "SoundOutput.h"
 
@@ -17,9 +18,12 @@ CPlaybackEngine::CPlaybackEngine(CSoundOutput& sound, CPlaybackListener& listene
     m_voiceStates.ResetAll();
 }
 
+using engine::MasterOf;
+
 CPlaybackEngine::~CPlaybackEngine()
 {
     Stop();
+    ClearReverseFixes();
     for (auto& c : m_channels)
         c->CloseChannel();
     ClearAudioQueue();
@@ -220,6 +224,7 @@ void CPlaybackEngine::Stop()
     if (!m_openDay.load() || m_state.load() == Idle)
         return;
     StopThreads();
+    ClearReverseFixes();
     Reset();
     m_state = Idle;
 }
@@ -239,6 +244,21 @@ void CPlaybackEngine::Resume()
 {
     if (!m_openDay.load() || m_state.load() == Playing)
         return;
+    {
+        CxLockGuard g(m_readLock);
+        if (IsSmoothReverseSpeed(m_speed.load())) {
+            // Going back on from the picture shown (a step may have ended going back).
+            bool going = false;
+            for (auto& c : m_channels)
+                going = going || c->InReverse();
+            if (going)
+                StartReverseClock();
+            else
+                BeginReverse();
+        } else {
+            RealignOutOfLine();
+        }
+    }
     for (auto& c : m_channels)
         c->SetPaused(false);
     m_state = Playing;
@@ -260,7 +280,27 @@ void CPlaybackEngine::SetSpeed(int s)
         }
         return;
     }
-    if (!wasKeyFrames && IsKeyFrameSpeed(s)) {
+    const bool wasSmoothReverse = IsSmoothReverseSpeed(m_speed.load());
+    if (IsSmoothReverseSpeed(s)) {
+        // Every picture going back, from the one shown; between -1, -2 and -4 only the clock changes.
+        CxLockGuard g(m_readLock);
+        m_speed = s;
+        m_keyFrameMode = false;
+        if (wasSmoothReverse && MasterOf(m_channels) && MasterOf(m_channels)->InReverse())
+            StartReverseClock();
+        else
+            BeginReverse();
+    } else if (wasSmoothReverse) {
+        // Forward again, or key frames: the reader goes to the picture shown first.
+        CxLockGuard g(m_readLock);
+        EndReverse(false);
+        m_speed = s;
+        m_keyFrameMode = IsKeyFrameSpeed(s);
+        if (m_keyFrameMode.load())
+            RepositionAtShownSecond();
+        else
+            RealignOutOfLine();
+    } else if (!wasKeyFrames && IsKeyFrameSpeed(s)) {
         // Key frames are stepped from the index position, which normal reading never moves:
         // it goes to the second being shown first.
         CxLockGuard g(m_readLock);

@@ -66,9 +66,10 @@ public:
     void Stop();
     void Pause();
     void Resume();
-    // Speeds: 0 normal, 2..32 (64 accepted) forward, -2..-32 backward; others are ignored.
+    // Speeds: 0 normal, 2..32 (64 accepted) forward, -1..-32 backward; others are ignored.
     // While idle only 0 is taken (the next recording starts at normal speed); a positive
-    // speed survives Stop. Key-frame speeds go on from the second each channel is at.
+    // speed survives Stop. Key-frame speeds go on from the second each channel is at; -1, -2
+    // and -4 show every picture going back from the one shown, while the machine keeps up.
     void SetSpeed(int speed);
     static int FasterSpeed(int speed) { return LadderFaster(speed); }
     static int SlowerSpeed(int speed) { return LadderSlower(speed); }
@@ -80,7 +81,8 @@ public:
     // Every channel to the last picture of the recording (or of its range), shown at once.
     void SeekToEnd();
     // While paused: every channel one picture forward (+1) or back (-1), kept in step by
-    // time stamp. False when nothing moved (not paused, or at an end).
+    // time stamp. False when nothing moved (not paused, or at an end). Steps back take the
+    // pictures decoded for the first step (or for going back) while they last.
     bool StepFrame(int direction);
     // Seconds from the start of the recording to the picture the master pane shows: PositionMs / 1000.
     int GetPosition();
@@ -130,6 +132,26 @@ private:
     bool ReadPass();
     bool ReadPassFast();
     bool ReadPassReverse();
+    bool ReadPassSmoothReverse();
+    // A seek under the read lock (going back starts again from the moment sought).
+    void SeekWithReadLock(uint64_t offsetMs);
+    // ---- going back every picture (-1, -2, -4); the read lock is held for each ----
+    // Every channel starts going back from the picture it shows, on a clock started there.
+    void BeginReverse();
+    // Every channel stops going back; `keepPictures` as CPlaybackChannel::EndReverse.
+    void EndReverse(bool keepPictures);
+    void StartReverseClock();
+    // Channels showing a kept picture decode up to it again, so that reading forward goes on from it.
+    void RealignOutOfLine();
+    // Hands the channel the next run back while fewer than two wait; false when the master has
+    // shown its earliest picture (or left its alarm range), which ends the playback.
+    bool ReadStepSmoothReverse(CPlaybackChannel& c);
+    // The units from the last key frame before `before` up to it (a group); GPS fixes among
+    // them are kept for the map when `fixes`. False when there is none.
+    bool ReadRunBefore(CPlaybackChannel& c, uint64_t before, std::vector<CxMemUnit*>& run, bool fixes);
+    // The map gets the fix of the moment the master has gone back past.
+    void TakeDueReverseFixes();
+    void ClearReverseFixes();
     // One pass: `step` for every open channel under the read lock; false when a step ends playback.
     bool ReadPassWith(bool (CPlaybackEngine::*step)(CPlaybackChannel&));
     bool ReadStepNormal(CPlaybackChannel& c) { return ReadStep(c, false); }
@@ -201,6 +223,9 @@ private:
     VoiceStates m_voiceStates;
     GpsSnapshot m_gpsSnapshot;
     CxMutex m_gpsLock;
+    CReverseClock m_reverseClock;
+    // GPS fixes read with the master's runs going back, oldest first; under the read lock.
+    std::vector<CxMemUnit*> m_reverseFixes;
     int m_attenuation = 0;
     std::atomic<uint32_t> m_run{0};          // which OpenAndPlay the threads belong to
     std::atomic<bool> m_endTold{false};

@@ -1,5 +1,6 @@
 #include "PlaybackMaths.h"
 
+#include <algorithm>
 #include <cmath>
 
 PaneLayout ComputeLayout(int mode, const PaneRect& client)
@@ -59,7 +60,12 @@ bool IsAcceptedSpeed(int speed)
 
 bool IsKeyFrameSpeed(int speed)
 {
-    return speed >= 8 || speed <= -2;
+    return speed >= 8 || speed <= -8;
+}
+
+bool IsSmoothReverseSpeed(int speed)
+{
+    return speed == -1 || speed == -2 || speed == -4;
 }
 
 int LadderFaster(int speed)
@@ -71,7 +77,8 @@ int LadderFaster(int speed)
     case 8: return 16;
     case 16: return 32;
     case 32: return 32;
-    case -2: return 0;
+    case -1: return 0;
+    case -2: return -1;
     case -4: return -2;
     case -8: return -4;
     case -16: return -8;
@@ -83,12 +90,13 @@ int LadderFaster(int speed)
 int LadderSlower(int speed)
 {
     switch (speed) {
-    case 0: return -2;
+    case 0: return -1;
     case 2: return 0;
     case 4: return 2;
     case 8: return 4;
     case 16: return 8;
     case 32: return 16;
+    case -1: return -2;
     case -2: return -4;
     case -4: return -8;
     case -8: return -16;
@@ -148,6 +156,22 @@ uint64_t KeyFrameWaitUs(uint64_t previous, uint64_t current, int speed)
             spacing = step;
     }
     return spacing * 1000 / magnitude;
+}
+
+int ReverseGroupLimit(int channels, int width, int height)
+{
+    const uint64_t pictureBytes = uint64_t(std::max(width, 16)) * uint64_t(std::max(height, 16)) * 3 / 2;
+    const uint64_t perChannel = kReverseCacheBytes / uint64_t(std::max(channels, 1));
+    // Two groups per channel: the one shown and the one decoded ahead.
+    const uint64_t pictures = perChannel / pictureBytes / 2;
+    return int(std::clamp<uint64_t>(pictures, 1, kReverseGroupPictures));
+}
+
+int ReverseStride(int count, int limit)
+{
+    if (limit <= 0)
+        return std::max(count, 1);
+    return std::max(1, (count + limit - 1) / limit);
 }
 
 int VolumeToAttenuation(unsigned percent)

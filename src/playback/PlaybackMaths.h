@@ -29,9 +29,12 @@ int LayoutForChannels(int channelCount);
 // The video child inside a pane of this size: below the 18-pixel title, inside the 2-pixel frame.
 PaneRect DrawChildRect(int paneWidth, int paneHeight);
 
-// Speeds: 0 normal, 2..32 (64 accepted) forward fast, -2..-32 backward.
+// Speeds: 0 normal, 2..32 (64 accepted) forward fast, -1..-32 backward.
 bool IsAcceptedSpeed(int speed);
+// Speeds that show key frames only: 8 and faster, -8 and faster backwards.
 bool IsKeyFrameSpeed(int speed);
+// Backward speeds that show every picture while the machine keeps up: -1, -2, -4.
+bool IsSmoothReverseSpeed(int speed);
 int LadderFaster(int speed);
 int LadderSlower(int speed);
 // The speed button's text and colour (0xRRGGBB): "-4" red, normal "1" white, "8" green.
@@ -50,6 +53,18 @@ uint32_t ReadWaitMs(int speed, int minFrameInterval, int maxFrameRate);
 // key frame, one of the wrong direction, or a gap in the recording longer than four seconds)
 // counts as one second; the same key frame again (nothing moved) is retried after 5 ms.
 uint64_t KeyFrameWaitUs(uint64_t previous, uint64_t current, int speed);
+
+// Decoded pictures kept for playing backwards, across all channels, stay within this budget.
+constexpr uint64_t kReverseCacheBytes = uint64_t(320) << 20;
+// One channel keeps at most this many decoded pictures of one group (two groups are held:
+// the one being shown and the one before it, decoded ahead).
+constexpr int kReverseGroupPictures = 64;
+// How many pictures of one group each channel may keep when `channels` channels of this
+// picture size play backwards at once: the budget shared out, never less than one (the key frame).
+int ReverseGroupLimit(int channels, int width, int height);
+// Of a group of `count` pictures, every `stride`-th (counted back from the last) is kept
+// when at most `limit` may be: the group's whole time stays covered, at a lower rate.
+int ReverseStride(int count, int limit);
 
 // Volume percent (taken as 16 bits unsigned) to hundredths of a decibel (0 .. -10000).
 int VolumeToAttenuation(unsigned percent);

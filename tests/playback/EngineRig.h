@@ -71,6 +71,12 @@ struct EngineRig {
     CPlaybackEngine engine{sound, listener};
 };
 
+// Seconds into the hour of the fix the engine holds (the map's position).
+inline int FixSecondOfHour(const GpsSnapshot& g)
+{
+    return int(g.dateTime[5]) * 60 + int(g.dateTime[6]);
+}
+
 // Polls `done` every few milliseconds for up to `ms`.
 bool WaitUntil(const std::function<bool()>& done, int ms);
 void SleepMs(int ms);

@@ -117,7 +117,7 @@ TEST(Engine, ReadThreadPacingByCountingPasses)
     EngineRig rig;
     ASSERT_TRUE(rig.Play(r));
     struct Case { int speed; int seekTo; int windowMs; double perSecond; };
-    const Case cases[] = {{2, 0, 2000, 50.0}, {16, 0, 2000, 16.0}, {-2, 50, 3000, 2.0}, {0, 0, 2000, 25.0}};
+    const Case cases[] = {{2, 0, 2000, 50.0}, {16, 0, 2000, 16.0}, {-8, 50, 3000, 8.0}, {0, 0, 2000, 25.0}};
     for (const Case& c : cases) {
         rig.engine.SeekTo(c.seekTo);
         rig.engine.SetSpeed(c.speed);

@@ -382,14 +382,6 @@ TEST(EngineSpeeds, FrameStepsShowTheNeighbouringCodedFrame)
     rig.engine.Stop();
 }
 
-namespace {
-// Seconds into the hour of the fix the engine holds (the map's position).
-int FixSecondOfHour(const GpsSnapshot& g)
-{
-    return int(g.dateTime[5]) * 60 + int(g.dateTime[6]);
-}
-} // namespace
-
 // While paused, a seek (slider, timeline, keys, media keys) shows the new moment at once in every
 // pane, decoded from its key frame, and the map's fix of that second; a frame step and playing on
 // go from there.

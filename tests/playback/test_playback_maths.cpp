@@ -47,17 +47,24 @@ TEST(Layout, ModeByChannelCount)
 TEST(SpeedLadder, MatchesTheTable)
 {
     struct Row { int present, faster, slower; };
-    const Row rows[] = {{0, 2, -2},    {2, 4, 0},      {4, 8, 2},       {8, 16, 4},      {16, 32, 8},
-                        {32, 32, 16},  {-2, 0, -4},    {-4, -2, -8},    {-8, -4, -16},   {-16, -8, -32},
-                        {-32, -16, -32}, {64, 2, -2},  {3, 2, -2},      {-1, 2, -2}};
+    const Row rows[] = {{0, 2, -1},    {2, 4, 0},      {4, 8, 2},       {8, 16, 4},      {16, 32, 8},
+                        {32, 32, 16},  {-1, 0, -2},    {-2, -1, -4},    {-4, -2, -8},    {-8, -4, -16},
+                        {-16, -8, -32}, {-32, -16, -32}, {64, 2, -2},   {3, 2, -2},      {-3, 2, -2}};
     for (const Row& r : rows) {
         EXPECT_EQ(LadderFaster(r.present), r.faster) << r.present;
         EXPECT_EQ(LadderSlower(r.present), r.slower) << r.present;
     }
     EXPECT_TRUE(IsKeyFrameSpeed(8));
-    EXPECT_TRUE(IsKeyFrameSpeed(-2));
+    EXPECT_TRUE(IsKeyFrameSpeed(-8));
     EXPECT_FALSE(IsKeyFrameSpeed(4));
     EXPECT_FALSE(IsKeyFrameSpeed(0));
+    // -1, -2 and -4 show every picture going back.
+    for (int s : {-1, -2, -4}) {
+        EXPECT_FALSE(IsKeyFrameSpeed(s)) << s;
+        EXPECT_TRUE(IsSmoothReverseSpeed(s)) << s;
+    }
+    for (int s : {0, 2, -8, -32})
+        EXPECT_FALSE(IsSmoothReverseSpeed(s)) << s;
     EXPECT_TRUE(IsAcceptedSpeed(64));
     EXPECT_FALSE(IsAcceptedSpeed(65));
     EXPECT_FALSE(IsAcceptedSpeed(-33));
@@ -67,6 +74,8 @@ TEST(SpeedLadder, LabelsAndColours)
 {
     EXPECT_EQ(SpeedLabelFor(-8).text, "-8");
     EXPECT_EQ(SpeedLabelFor(-8).rgb, 0xFF0000u);
+    EXPECT_EQ(SpeedLabelFor(-1).text, "-1");
+    EXPECT_EQ(SpeedLabelFor(-1).rgb, 0xFF0000u);
     EXPECT_EQ(SpeedLabelFor(0).text, "1");
     EXPECT_EQ(SpeedLabelFor(0).rgb, 0xFFFFFFu);
     EXPECT_EQ(SpeedLabelFor(16).text, "16");
@@ -77,7 +86,7 @@ TEST(ReadWait, EverySpeed)
 {
     struct Row { int speed; uint32_t wait; };
     const Row rows[] = {{0, 40},   {2, 20},   {4, 10},  {8, 125}, {-8, 125}, {16, 80},  {-16, 80},
-                        {32, 40},  {-32, 40}, {64, 20}, {-4, 250}, {-2, 500}};
+                        {32, 40},  {-32, 40}, {64, 20}, {-4, 10}, {-2, 20}, {-1, 40}};
     for (const Row& r : rows)
         EXPECT_EQ(ReadWaitMs(r.speed, 40, 25), r.wait) << r.speed;
     EXPECT_EQ(ReadWaitMs(2, 40, 30), 16u);
@@ -109,6 +118,22 @@ TEST(ReadWait, KeyFramesArePacedByTheirOwnSpacing)
     for (const Row& r : rows)
         EXPECT_EQ(KeyFrameWaitUs(r.previous, r.current, r.speed), r.waitUs)
             << r.previous << " to " << r.current << " at " << r.speed;
+}
+
+// The budget for going back, shared out: every picture of a second's group for eight D1
+// channels; 1080p channels keep fewer (every second or fifth picture), and no size keeps none.
+TEST(ReverseBudget, GroupLimitsAndStrides)
+{
+    struct Row { int channels, width, height, limit; };
+    const Row rows[] = {{1, 704, 576, 64}, {8, 704, 576, 34}, {4, 1920, 1080, 13}, {8, 1920, 1080, 6},
+                        {8, 7680, 4320, 1}, {0, 0, 0, 64}};
+    for (const Row& r : rows)
+        EXPECT_EQ(ReverseGroupLimit(r.channels, r.width, r.height), r.limit)
+            << r.channels << " x " << r.width << "x" << r.height;
+    struct Stride { int count, limit, stride; };
+    const Stride strides[] = {{25, 34, 1}, {25, 13, 2}, {30, 13, 3}, {25, 6, 5}, {25, 1, 25}, {0, 5, 1}, {10, 0, 10}};
+    for (const Stride& s : strides)
+        EXPECT_EQ(ReverseStride(s.count, s.limit), s.stride) << s.count << " within " << s.limit;
 }
 
 TEST(Volume, CurvePoints)

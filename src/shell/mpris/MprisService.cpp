@@ -30,7 +30,7 @@ QString StatusText(CMediaControls::Status s)
 int SpeedForRate(double rate)
 {
     static const int forward[] = {0, 2, 4, 8, 16, 32};
-    static const int backward[] = {-2, -4, -8, -16, -32};
+    static const int backward[] = {-1, -2, -4, -8, -16, -32};
     if (!std::isfinite(rate))
         return 0;
     int best = 0;

@@ -119,7 +119,8 @@ TEST_F(MprisTest, IdentityPlayPauseRateSeekNextAndMetadata)
     Call(kPlayer, QStringLiteral("Pause"));
     ASSERT_EQ(Group()->state(), CVideoGroup::Paused);
     for (const RateCase c : {RateCase{"8.0", 8, 8}, RateCase{"-5.0", -4, -4}, RateCase{"20", 16, 16},
-                             RateCase{"0.6", 0, 1}, RateCase{"-40", -32, -32}, RateCase{"1.0", 0, 1}}) {
+                             RateCase{"0.6", 0, 1}, RateCase{"-40", -32, -32}, RateCase{"-1.0", -1, -1},
+                             RateCase{"-1.4", -1, -1}, RateCase{"1.0", 0, 1}}) {
         Set(QStringLiteral("Rate"), QStringLiteral("double:") + QString::fromLatin1(c.rate));
         EXPECT_EQ(Group()->speed(), c.speed) << "rate " << c.rate;
         EXPECT_EQ(NumberIn(Get(kPlayer, QStringLiteral("Rate"))), c.readBack) << "rate " << c.rate;
