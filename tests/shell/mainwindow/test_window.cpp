@@ -217,7 +217,7 @@ TEST_F(MainWindowTest, DoubleClickPlaysSpacePausesAndResumesAndTheSpeedLadderSho
     // reach its start between two keys and the next row start at normal speed.
     Key(Qt::Key_Space);
     ASSERT_EQ(State(), CVideoGroup::Paused);
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 7; ++i)   // 4, 2, 1, -1, -2, -4, -8
         Key(Qt::Key_Minus, Qt::KeypadModifier);
     EXPECT_EQ(speed->text(), QStringLiteral("-8"));
     EXPECT_EQ(speed->TextColor(), QStringLiteral("#ff0000"));

@@ -142,7 +142,8 @@ TEST_F(WindowPlaybackTest, MainKeyboardSpeedKeysAndNormalSpeedWhileIdle)
     struct Press { Qt::Key key; const char* shown; int speed; };
     const Press presses[] = {
         {Qt::Key_Plus, "2", 2}, {Qt::Key_Plus, "4", 4}, {Qt::Key_Plus, "8", 8}, {Qt::Key_Minus, "4", 4},
-        {Qt::Key_Equal, "1", 0}, {Qt::Key_Minus, "-2", -2}, {Qt::Key_Equal, "1", 0}, {Qt::Key_Plus, "2", 2},
+        {Qt::Key_Equal, "1", 0}, {Qt::Key_Minus, "-1", -1}, {Qt::Key_Minus, "-2", -2}, {Qt::Key_Plus, "-1", -1},
+        {Qt::Key_Plus, "1", 0},  {Qt::Key_Minus, "-1", -1}, {Qt::Key_Equal, "1", 0}, {Qt::Key_Plus, "2", 2},
         {Qt::Key_Plus, "4", 4}, {Qt::Key_Plus, "8", 8},
     };
     for (const Press& p : presses) {
