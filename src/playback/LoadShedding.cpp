@@ -1,6 +1,7 @@
 #include "LoadShedding.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 int Interval(int frameIntervalMs)
@@ -13,6 +14,7 @@ constexpr int64_t kFirstDownDelayMs = 2000;
 constexpr int64_t kLongestDownDelayMs = 8000;
 // Climbing waits this long between steps: the step before needs time to show its effect.
 constexpr int64_t kUpStepMs = 250;
+constexpr double kSmoothingMs = 300.0;
 } // namespace
 
 int64_t ShedLadder::LateLimitMs(int frameIntervalMs)
@@ -30,7 +32,14 @@ int ShedLadder::Update(int64_t worstBacklogMs, int frameIntervalMs, int64_t nowM
     const int64_t interval = Interval(frameIntervalMs);
     if (m_downDelayMs == 0)
         m_downDelayMs = kFirstDownDelayMs;
-    if (worstBacklogMs > 4 * interval) {
+    // The reader queues in bursts (a pass reads on until the sound's next unit): the backlog is
+    // smoothed over a few hundred milliseconds, so a burst is not taken for a lasting lag.
+    const double dt = m_lastUpdateMs == kNever ? 0.0 : double(std::max<int64_t>(nowMs - m_lastUpdateMs, 0));
+    m_lastUpdateMs = nowMs;
+    const double weight = 1.0 - std::exp(-dt / kSmoothingMs);
+    m_backlogMs += (double(worstBacklogMs) - m_backlogMs) * weight;
+    const double backlog = m_backlogMs;
+    if (backlog > 4.0 * double(interval)) {
         m_calmSinceMs = -1;
         if (m_level < kTopLevel && nowMs - m_lastUpMs >= kUpStepMs) {
             if (nowMs - m_lastDownMs < 2 * kFirstDownDelayMs) {
@@ -42,7 +51,7 @@ int ShedLadder::Update(int64_t worstBacklogMs, int frameIntervalMs, int64_t nowM
         }
         return m_level;
     }
-    if (worstBacklogMs > 2 * interval) {
+    if (backlog > 2.0 * double(interval)) {
         m_calmSinceMs = -1;
         return m_level;
     }

@@ -37,4 +37,6 @@ private:
     int64_t m_calmSinceMs = -1;
     int64_t m_lastDownMs = kNever;   // kNever also once that step was taken back
     int64_t m_downDelayMs = 0;
+    int64_t m_lastUpdateMs = kNever;
+    double m_backlogMs = 0;   // smoothed
 };
