@@ -166,7 +166,8 @@ struct LangKey {
     X(WaitStopScan, "FORM_WAIT", "MESSAGE_STOPSCAN", "Do you want to stop searching?")          \
     /* video pane titles */                                                                     \
     X(CommonRenderHard, "COMMON_DATA", "RENDER_HARD", "Hardware")                               \
-    X(CommonRenderSoft, "COMMON_DATA", "RENDER_SOFT", "Software")
+    X(CommonRenderSoft, "COMMON_DATA", "RENDER_SOFT", "Software")                               \
+    X(CommonReducedFps, "COMMON_DATA", "REDUCED_FPS", "reduced: %1 fps")
 
 namespace Lang {
 #define VIDORRA_LANG_KEY_CONSTANT(id, form, key, text) inline constexpr LangKey id{form, key, text};

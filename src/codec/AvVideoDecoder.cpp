@@ -32,6 +32,15 @@ bool CAvVideoDecoder::Open(Codec codec)
     return avcodec_open2(context, decoder, nullptr) == 0;
 }
 
+void CAvVideoDecoder::SetLoopFilter(LoopFilter filter)
+{
+    if (!context)
+        return;
+    context->skip_loop_filter = filter == LoopFilter::SkipAll            ? AVDISCARD_ALL
+                                : filter == LoopFilter::SkipNonReference ? AVDISCARD_NONREF
+                                                                         : AVDISCARD_DEFAULT;
+}
+
 bool CAvVideoDecoder::Feed(const uint8_t* data, size_t length)
 {
     if (!context || !data || length == 0 || length > size_t(INT32_MAX) - AV_INPUT_BUFFER_PADDING_SIZE)

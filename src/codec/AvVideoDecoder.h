@@ -23,6 +23,10 @@ public:
 
     bool Open(Codec codec);
 
+    // Whose deblocking the decoder leaves out, from the next unit on: work shed under load.
+    enum class LoopFilter { Full, SkipNonReference, SkipAll };
+    void SetLoopFilter(LoopFilter filter);
+
     // Feeds one access unit (bytes need no padding; they are copied). True when the decoder
     // took it; a unit refused as garbage is dropped and false is returned.
     bool Feed(const uint8_t* data, size_t length);

@@ -74,3 +74,11 @@ void H264DecDestroy(CxH264Handle* handle)
 {
     delete handle;
 }
+
+void H264DecSetLoopFilter(CxH264Handle* handle, int skip)
+{
+    if (handle)
+        handle->decoder.SetLoopFilter(skip >= 2   ? CAvVideoDecoder::LoopFilter::SkipAll
+                                      : skip == 1 ? CAvVideoDecoder::LoopFilter::SkipNonReference
+                                                  : CAvVideoDecoder::LoopFilter::Full);
+}

@@ -51,3 +51,6 @@ CxH264Handle* H264DecCreate(const H264DecAttr* attr);
 int H264DecFrame(CxH264Handle* handle, const uint8_t* stream, uint32_t length, uint64_t timestamp,
                  H264DecPicture* picture, uint32_t flags);
 void H264DecDestroy(CxH264Handle* handle);
+// Deblocking from the next unit on: 0 everywhere, 1 left out on pictures nothing refers to,
+// 2 left out everywhere (a faster, blockier picture).
+void H264DecSetLoopFilter(CxH264Handle* handle, int skip);

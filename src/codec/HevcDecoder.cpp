@@ -97,3 +97,11 @@ void HevcDecDelete(CxHevcHandle* handle)
     handle->~CxHevcHandle();
     release(handle);
 }
+
+void HevcDecSetLoopFilter(CxHevcHandle* handle, int skip)
+{
+    if (handle)
+        handle->decoder.SetLoopFilter(skip >= 2   ? CAvVideoDecoder::LoopFilter::SkipAll
+                                      : skip == 1 ? CAvVideoDecoder::LoopFilter::SkipNonReference
+                                                  : CAvVideoDecoder::LoopFilter::Full);
+}

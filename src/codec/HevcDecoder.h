@@ -81,3 +81,6 @@ int HevcDecCreate(CxHevcHandle** handle, const HevcDecInitParam* param);
 // 0 when the call was carried out (the result is in `output`), -1 on bad arguments.
 int HevcDecDecode(CxHevcHandle* handle, const HevcDecInput* input, HevcDecOutput* output);
 void HevcDecDelete(CxHevcHandle* handle);
+// Deblocking from the next unit on: 0 everywhere, 1 left out on pictures nothing refers to,
+// 2 left out everywhere.
+void HevcDecSetLoopFilter(CxHevcHandle* handle, int skip);

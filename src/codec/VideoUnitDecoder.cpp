@@ -34,6 +34,18 @@ void CVideoUnitDecoder::Destroy()
         HevcDecDelete(hevc);
     h264 = nullptr;
     hevc = nullptr;
+    loopFilter = 0;
+}
+
+void CVideoUnitDecoder::SetLoopFilter(int skip)
+{
+    if (skip == loopFilter)
+        return;
+    loopFilter = skip;
+    if (h264)
+        H264DecSetLoopFilter(h264, skip);
+    if (hevc)
+        HevcDecSetLoopFilter(hevc, skip);
 }
 
 bool CVideoUnitDecoder::Create(int videoCodec, int channel, int width, int height, int frameRate)

@@ -27,8 +27,13 @@ public:
     // Decodes one access unit; onPicture sees each picture it yields (planes valid during the
     // call). Returns the number of pictures.
     int Decode(const uint8_t* unit, size_t length, const std::function<void(const YuvPlanes&)>& onPicture);
+    // Deblocking from the next unit on: 0 everywhere (as created), 1 left out on pictures nothing
+    // refers to, 2 left out everywhere. Playback sheds it under load; nothing else sets it.
+    void SetLoopFilter(int skip);
+    int LoopFilter() const { return loopFilter; }
 
 private:
     CxH264Handle* h264 = nullptr;
     CxHevcHandle* hevc = nullptr;
+    int loopFilter = 0;
 };

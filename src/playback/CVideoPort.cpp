@@ -6,6 +6,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 
 namespace {
 const QColor kFrameSelected(0, 255, 0);
@@ -27,6 +28,31 @@ CVideoPort::CVideoPort(int ch, CPlaybackChannel* engineChannel, QWidget* parent)
         hardwareRender = accelerated;
         RepaintFrame();
     });
+    auto* rateCheck = new QTimer(this);
+    connect(rateCheck, &QTimer::timeout, this, &CVideoPort::CheckReducedRate);
+    rateCheck->start(500);
+}
+
+void CVideoPort::CheckReducedRate()
+{
+    const int fps = m_channel->HasRecording() ? m_channel->ReducedFps() : 0;
+    if (fps == m_reducedFps)
+        return;
+    m_reducedFps = fps;
+    RepaintFrame();
+}
+
+QString CVideoPort::TitleText() const
+{
+    if (m_title.isEmpty() || m_titleIsReason)
+        return m_title;
+    const QString word = hardwareRender.load() ? GetLangText(Lang::CommonRenderHard)
+                                                : GetLangText(Lang::CommonRenderSoft);
+    QString text = m_title + " == " + word;
+    // Shed pictures are no gap in the recording: the pane says it shows fewer.
+    if (m_reducedFps > 0)
+        text += "  " + GetLangText(Lang::CommonReducedFps).arg(m_reducedFps);
+    return text;
 }
 
 CVideoPort::~CVideoPort() = default;
@@ -90,14 +116,11 @@ void CVideoPort::paintEvent(QPaintEvent*)
     const QRect bar(2, 2, width() - 4, 16);
     p.fillRect(bar, kTitleBar);
     if (!m_title.isEmpty()) {
-        const QString word = hardwareRender.load() ? GetLangText(Lang::CommonRenderHard)
-                                                    : GetLangText(Lang::CommonRenderSoft);
         QFont font("Tahoma");
         font.setPointSize(9);
         p.setFont(font);
         p.setPen(Qt::white);
-        p.drawText(bar, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                   m_titleIsReason ? m_title : m_title + " == " + word);
+        p.drawText(bar, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, TitleText());
     }
 }
 

@@ -36,7 +36,9 @@ public:
 
     // Invalidates the frame and the title strips only, not the video child.
     void RepaintFrame();
-    QString TitleText() const { return m_title; }
+    // The title as the bar shows it: with the renderer, and "reduced: 12 fps" while the engine
+    // shows fewer pictures in this pane than the recording has.
+    QString TitleText() const;
 
     const int channel;
     bool isSelected = false;
@@ -57,6 +59,10 @@ protected:
 
 private:
     CPlaybackChannel* m_channel;
+    // Follows the engine's reduced picture rate into the title.
+    void CheckReducedRate();
+
     QString m_title;
     bool m_titleIsReason = false;
+    int m_reducedFps = 0;
 };

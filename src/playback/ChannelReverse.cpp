@@ -30,6 +30,8 @@ void CPlaybackChannel::BeginReverse(const CReverseClock* clock, int groupLimit)
 {
     EndReverse(false);
     CxLockGuard g(m_drawLock);
+    // Going back decodes every picture of a group it keeps: nothing shed from normal play stays.
+    StopShedding();
     m_groupLimit = std::max(groupLimit, 1);
     m_keyOnlyGroups = 0;
     m_groupsShown = 0;

@@ -97,6 +97,8 @@ void CPlaybackEngine::ReadThreadMain()
             continue;
         }
         const int s = m_speed.load();
+        if (s != 0 && m_shedLevel.load() != 0)
+            ShedNothing();
         if (s != scheduled) {
             scheduled = s;
             lastKey = 0;
@@ -213,7 +215,42 @@ bool CPlaybackEngine::ReadPassWith(bool (CPlaybackEngine::*step)(CPlaybackChanne
     return true;
 }
 
-bool CPlaybackEngine::ReadPass() { return ReadPassWith(&CPlaybackEngine::ReadStepNormal); }
+bool CPlaybackEngine::ReadPass()
+{
+    if (!ReadPassWith(&CPlaybackEngine::ReadStepNormal))
+        return false;
+    AdjustShedding();
+    return true;
+}
+
+void CPlaybackEngine::AdjustShedding()
+{
+    CxLockGuard g(m_readLock);
+    if (!m_openDay.load())
+        return;
+    int64_t worst = 0;
+    for (auto& c : m_channels)
+        if (c->entry && c->IsDecoding())
+            worst = std::max(worst, c->BacklogMs());
+    const int64_t now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    const int level = m_shedLadder.Update(worst, m_minFrameInterval.load(), now);
+    m_shedLevel = level;
+    const int selected = m_currentChannel.load();
+    for (auto& c : m_channels)
+        if (c->entry)
+            c->SetShedPolicy(ShedLadder::PolicyFor(level, c->channel == selected, c->Facts().frameRate));
+}
+
+void CPlaybackEngine::ShedNothing()
+{
+    CxLockGuard g(m_readLock);
+    m_shedLadder.Reset();
+    m_shedLevel = 0;
+    for (auto& c : m_channels)
+        c->SetShedPolicy(ShedPolicy{});
+}
 bool CPlaybackEngine::ReadPassFast() { return ReadPassWith(&CPlaybackEngine::ReadStepFast); }
 bool CPlaybackEngine::ReadPassReverse() { return ReadPassWith(&CPlaybackEngine::ReadStepReverse); }
 
@@ -630,12 +667,17 @@ bool CPlaybackEngine::StepForward()
     if (!unit)
         return false;
     const uint64_t target = unit->Head()->timestamp;
-    master->DecodeNow(unit);
+    ShowStepped(*master, unit);
     m_masterTimestamp = target;
     // The others show every picture up to the master's time.
     for (auto& c : m_channels) {
         if (c.get() == master || !c->entry || !c->Reader())
             continue;
+        if (c->WaitsForKeyFrame()) {
+            // Playing passed its pictures over: its picture of the master's time, from its key frame.
+            ShowLastUpTo(*c, target);
+            continue;
+        }
         for (;;) {
             CxMemUnit* next = NextPicture(*c, [](const CxMemUnit*) {});
             if (!next)
@@ -656,10 +698,21 @@ bool CPlaybackEngine::StepForward()
                     c->PushUnit(q);
                 break;
             }
-            c->DecodeNow(next);
+            ShowStepped(*c, next);
         }
     }
     return true;
+}
+
+void CPlaybackEngine::ShowStepped(CPlaybackChannel& c, CxMemUnit* unit)
+{
+    if (!c.WaitsForKeyFrame() || unit->Head()->keyFrame == 1) {
+        c.DecodeNow(unit);
+        return;
+    }
+    const uint64_t stamp = unit->Head()->timestamp;
+    delete unit;
+    ShowLastUpTo(c, stamp);
 }
 
 // Decodes, from the key frame before it, the last picture of `c` stamped at or before `limit`;

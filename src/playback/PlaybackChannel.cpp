@@ -7,6 +7,7 @@
 #include "VideoSink.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <new>
@@ -121,6 +122,12 @@ bool CPlaybackChannel::StartDecoding(std::string* failure, const std::string& de
         m_havePicture = false;
     }
     m_shown = 0;
+    m_played = 0;
+    m_skipToKey = false;
+    m_inGroup = 0;
+    m_rateWindowStartMs = -1;
+    m_reducedFps = 0;
+    SetShedPolicy(ShedPolicy{});
     return true;
 }
 
@@ -368,6 +375,11 @@ void CPlaybackChannel::DecodeNow(CxMemUnit* unit)
     CxLockGuard g(m_drawLock);
     delete m_currentUnit;
     m_currentUnit = unit;
+    StopShedding();
+    if (unit && unit->Head()->keyFrame == 1) {
+        m_skipToKey = false;
+        m_inGroup = 0;
+    }
     DecodeAndShow(unit, true);
 }
 
@@ -375,8 +387,12 @@ void CPlaybackChannel::DecodeRun(std::vector<CxMemUnit*>& units, uint64_t end)
 {
     CxLockGuard g(m_drawLock);
     // A fresh decoder: the run starts at a key frame and nothing before it may count.
-    if (!units.empty())
+    if (!units.empty()) {
         MakeDecoder();
+        StopShedding();
+        m_skipToKey = false;
+        m_inGroup = int(units.size());
+    }
     // Paused, the run's pictures stay for steps back (going back keeps its own).
     CPictureGroup* keep = m_paused.load() && !InReverse() ? &m_showing : nullptr;
     if (keep) {
@@ -465,10 +481,113 @@ void CPlaybackChannel::DrawThreadMain()
             delete m_currentUnit;
             m_currentUnit = PopUnit();
             if (m_currentUnit)
-                DecodeAndShow(m_currentUnit, true);
+                PlayUnit(m_currentUnit);
         }
         m_wakeEvent.Wait(0);
     }
+}
+
+// ---- shedding under load ---------------------------------------------------------------------
+
+namespace {
+int64_t SteadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+} // namespace
+
+void CPlaybackChannel::SetShedPolicy(const ShedPolicy& policy)
+{
+    CxLockGuard g(m_policyLock);
+    m_policy = policy;
+}
+
+void CPlaybackChannel::SetDecodeCost(std::function<void()> cost)
+{
+    CxLockGuard g(m_drawLock);
+    m_decodeCost = std::move(cost);
+}
+
+int64_t CPlaybackChannel::BacklogMs()
+{
+    uint64_t newest = 0;
+    {
+        CxLockGuard g(m_queueLock);
+        if (m_unitQueue.empty())
+            return 0;
+        newest = m_unitQueue.back()->Head()->timestamp;
+    }
+    const uint64_t at = lastTimestamp.load();
+    return newest > at ? int64_t(newest - at) : 0;
+}
+
+void CPlaybackChannel::StopShedding()
+{
+    m_decoder.SetLoopFilter(0);
+    m_rateWindowStartMs = -1;
+    m_reducedFps = 0;
+}
+
+void CPlaybackChannel::PassOver(uint64_t stamp)
+{
+    // The pane keeps time with the others; its picture waits for the next key frame.
+    TakeTime(stamp);
+    shownTimestamp = stamp;
+}
+
+void CPlaybackChannel::CountForRate(bool shown)
+{
+    const int64_t now = SteadyMs();
+    if (m_rateWindowStartMs < 0 || now < m_rateWindowStartMs) {
+        m_rateWindowStartMs = now;
+        m_rateShown = m_ratePassed = 0;
+    }
+    ++(shown ? m_rateShown : m_ratePassed);
+    const int64_t span = now - m_rateWindowStartMs;
+    if (span < 1000)
+        return;
+    m_reducedFps = m_ratePassed == 0 ? 0 : std::max(1, int((m_rateShown * 1000 + span / 2) / span));
+    m_rateWindowStartMs = now;
+    m_rateShown = m_ratePassed = 0;
+}
+
+void CPlaybackChannel::PlayUnit(CxMemUnit* unit)
+{
+    const uint64_t stamp = unit->Head()->timestamp;
+    ShedPolicy policy;
+    {
+        CxLockGuard g(m_policyLock);
+        policy = m_policy;
+    }
+    // Every picture but a key frame refers to the one before it: once one is passed over, the
+    // rest of its group must be too.
+    bool pass = false;
+    if (unit->Head()->keyFrame == 1) {
+        m_skipToKey = false;
+        m_inGroup = 0;
+    } else if (m_skipToKey.load()) {
+        pass = true;
+    } else {
+        const bool groupDone = policy.picturesPerGroup > 0 && m_inGroup >= policy.picturesPerGroup;
+        const bool late = policy.dropLate && BacklogMs() > ShedLadder::LateLimitMs(m_facts.frameInterval);
+        pass = groupDone || late;
+        m_skipToKey = pass;
+    }
+    if (pass) {
+        PassOver(stamp);
+        CountForRate(false);
+        return;
+    }
+    m_decoder.SetLoopFilter(policy.loopFilterSkip);
+    const uint64_t shownBefore = m_shown.load();
+    DecodeAndShow(unit, true);
+    if (m_decodeCost)
+        m_decodeCost();
+    ++m_inGroup;
+    if (m_shown.load() != shownBefore)
+        ++m_played;
+    CountForRate(true);
 }
 
 // ---- snapshot --------------------------------------------------------------------------------

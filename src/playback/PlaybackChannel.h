@@ -5,6 +5,7 @@
 #pragma once
 
 #include "ChannelFacts.h"
+#include "LoadShedding.h"
 #include "CxEvent.h"
 #include "CxMutex.h"
 #include "FrameRecords.h"
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -88,6 +90,24 @@ public:
     bool SaveSnapshot(const std::string& path, uint64_t* stamp = nullptr);
     // Pictures handed to the sink since decoding started.
     uint64_t PicturesShown() const { return m_shown.load(); }
+    // Pictures the draw thread decoded and showed while playing (no repaints, seeks or steps).
+    uint64_t PicturesPlayed() const { return m_played.load(); }
+
+    // ---- shedding under load (the draw thread at normal speed; see LoadShedding.h) ----
+    // What the draw thread leaves out from its next unit on. Seeks, frame steps and snapshots
+    // never shed: they decode through DecodeNow and DecodeRun, which restore full decoding.
+    void SetShedPolicy(const ShedPolicy& policy);
+    // How far (ms) the newest queued unit lies ahead of the time the pane stands at; 0 when
+    // nothing waits.
+    int64_t BacklogMs();
+    // Pictures a second the pane showed over the last second while it passed pictures over
+    // (going back: while it shows fewer than every picture); 0 while it shows every picture.
+    int ReducedFps() const { return InReverse() ? m_reverseFps.load() : m_reducedFps.load(); }
+    // The draw thread passed pictures over and its decoder waits for a key frame: decoding a
+    // later picture alone would show it from stale references.
+    bool WaitsForKeyFrame() const { return m_skipToKey.load(); }
+    // Test seam: work added to every unit the draw thread decodes, as a slower processor takes.
+    void SetDecodeCost(std::function<void()> cost);
 
     // ---- playing backwards ----
     // Starts going back from the picture shown, on `clock`: the draw thread decodes the runs
@@ -108,9 +128,6 @@ public:
     bool ReverseRunsEnded() const { return m_runsEnded.load(); }
     // Going back, the earliest picture there was has been shown.
     bool ReverseFinished() const { return m_reverseFinished.load(); }
-    // Pictures per second shown going back when not every picture is (the budget is short, the
-    // machine fell behind, or the pane is hidden); 0 when every picture is.
-    int ReverseFps() const { return m_reverseFps.load(); }
     // Shows the last kept picture stamped at or before `limit` when a kept group holds every
     // picture around it (steps back while paused). False when none does.
     bool ShowKeptUpTo(uint64_t limit);
@@ -155,6 +172,13 @@ private:
     void StartAheadRun();
     void DecodeAheadUnit();
     void ClearReverseRuns();
+    // The draw thread's unit: decoded and shown, or passed over as the shed policy says.
+    void PlayUnit(CxMemUnit* unit);
+    // The pane stands at the unit's moment without showing it.
+    void PassOver(uint64_t stamp);
+    // Decoding outside the draw thread starts from full decoding (caller holds m_drawLock).
+    void StopShedding();
+    void CountForRate(bool shown);
     // The unit's time is the channel's time (and the master's when this channel paces).
     void TakeTime(uint64_t stamp);
     bool MakeDecoder();
@@ -209,4 +233,15 @@ private:
     std::atomic<bool> m_reverseFinished{false};
     std::atomic<int> m_reverseFps{0};
     std::atomic<bool> m_outOfLine{false};
+    std::atomic<uint64_t> m_played{0};
+
+    CxMutex m_policyLock;
+    ShedPolicy m_policy;               // under m_policyLock
+    std::function<void()> m_decodeCost;  // under m_drawLock
+    std::atomic<bool> m_skipToKey{false};
+    int m_inGroup = 0;                 // pictures decoded since the last key frame (draw thread)
+    int64_t m_rateWindowStartMs = -1;  // the draw thread's count of the current second
+    int m_rateShown = 0;
+    int m_ratePassed = 0;
+    std::atomic<int> m_reducedFps{0};
 };

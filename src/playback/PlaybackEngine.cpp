@@ -58,6 +58,8 @@ void CPlaybackEngine::Reset()
     m_maxFrameRate = 0;
     m_soundForRun = false;
     m_soundStarved = false;
+    m_shedLadder.Reset();
+    m_shedLevel = 0;
     if (m_speed.load() < 0) {
         m_speed = 0;
         m_keyFrameMode = false;

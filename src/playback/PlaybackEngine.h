@@ -11,6 +11,7 @@
 #include "CxMutex.h"
 #include "FrameRecords.h"
 #include "GpsSnapshot.h"
+#include "LoadShedding.h"
 #include "PlaybackChannel.h"
 #include "PlaybackMaths.h"
 #include "VoiceStates.h"
@@ -107,6 +108,8 @@ public:
     uint32_t run() const { return m_run.load(); }
     bool keyFrameMode() const { return m_keyFrameMode.load(); }
     uint64_t MasterTimestamp() const { return m_masterTimestamp.load(); }
+    // How much normal-speed playback sheds to keep time (0 nothing; see LoadShedding.h).
+    int ShedLevel() const { return m_shedLevel.load(); }
     CPlaybackChannel& Channel(int i) { return *m_channels[size_t(i)]; }
     const CPlaybackChannel& Channel(int i) const { return *m_channels[size_t(i)]; }
     CSoundOutput& Sound() { return m_sound; }
@@ -154,6 +157,11 @@ private:
     void ClearReverseFixes();
     // One pass: `step` for every open channel under the read lock; false when a step ends playback.
     bool ReadPassWith(bool (CPlaybackEngine::*step)(CPlaybackChannel&));
+    // After a normal-speed pass: climbs or steps down the shedding ladder by how far the panes
+    // lag what is queued for them, and tells each pane what to leave out.
+    void AdjustShedding();
+    // Every pane decodes everything again (other speeds, a new run).
+    void ShedNothing();
     bool ReadStepNormal(CPlaybackChannel& c) { return ReadStep(c, false); }
     bool ReadStep(CPlaybackChannel& c, bool forced);
     bool ReadStepFast(CPlaybackChannel& c);
@@ -178,6 +186,9 @@ private:
     // are taken. False (nothing changed on the screen) when no picture was found.
     bool ShowFirstFrom(CPlaybackChannel& c, uint64_t target, bool queueNext);
     bool StepForward();
+    // A frame step's picture of `c`: decoded at once, or from its key frame when playing left
+    // the decoder waiting for one (it passed pictures over). Takes the unit.
+    void ShowStepped(CPlaybackChannel& c, CxMemUnit* unit);
     bool StepBackward();
     bool ShowLastUpTo(CPlaybackChannel& c, uint64_t limit);
     bool PushAudio(CxMemUnit* unit);
@@ -208,6 +219,8 @@ private:
     std::atomic<int> m_minFrameInterval{0};
     std::atomic<int> m_maxFrameRate{0};
     std::atomic<uint64_t> m_masterTimestamp{1};
+    ShedLadder m_shedLadder;                 // under m_readLock
+    std::atomic<int> m_shedLevel{0};
     std::atomic<int> m_audioChannel{-1};
     std::atomic<int> m_audioFormat{0};
     // The sound channel's recent passes found no sound (it ended, or never came): read

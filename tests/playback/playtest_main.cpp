@@ -5,11 +5,17 @@
 // --quit-after SECONDS ends the program after that long; the end of the recording ends it too.
 // --stats prints, when the program ends, its CPU use, peak resident memory and how far the
 // slowest pane's time stamp lagged the master's on average (sampled every 100 ms).
+// --stats also gives the position rate (seconds of recording per second, signed, from the master's
+// picture time stamps) and the pictures each pane showed a second: the lowest over the panes and
+// the selected pane's.
 // --speed N plays at that step of the speed ladder from --from SECONDS (default 0), going round
-// the recording (back to its start, or for backward speeds to its end) instead of ending; --stats
-// then adds the position rate reached: seconds of recording per second, signed.
+// the recording (back to its start, or for backward speeds to its end) instead of ending.
+// --extract-video OUT writes the first channel's coded pictures as they are stored (an
+// elementary stream other decoders read) and ends, without a display.
 #include "CVideoGroup.h"
 #include "CVideoPort.h"
+#include "CxFileReader.h"
+#include "PlaybackChannel.h"
 #include "DiskVideo.h"
 #include "PlayTarget.h"
 #include "PostMessage.h"
@@ -29,6 +35,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 // Samples the lag of the slowest open pane behind the master.
@@ -61,30 +68,98 @@ struct LagStats {
     }
 };
 
-// How fast the shown position moves: recording time per real time over 100 ms samples,
-// leaving out the samples in which the bench wrapped round the recording.
+// How fast the master's pictures move: the time stamps it reached per real time over 100 ms
+// samples, leaving out the first second (the panes start) and the samples in which the bench
+// wrapped round the recording.
 struct RateStats {
     double moved = 0;   // recording seconds
     double took = 0;    // real seconds
-    int64_t lastMs = -1;
-    int settle = 0;     // samples still left out after a wrap
+    uint64_t lastStamp = 0;
+    int settle = 10;    // samples still left out: the start, and after a wrap
     std::chrono::steady_clock::time_point lastAt;
     void Sample(CVideoGroup* g, bool wrapped)
     {
         const auto now = std::chrono::steady_clock::now();
-        const int64_t ms = g->PositionMs();
-        if (wrapped)
-            settle = 2;
+        const uint64_t stamp = g->MasterTimestamp();
+        if (wrapped || g->state() != CVideoGroup::Playing)
+            settle = std::max(settle, 2);
         else if (settle > 0)
             --settle;
-        else if (lastMs >= 0 && g->state() == CVideoGroup::Playing) {
-            moved += double(ms - lastMs) / 1000.0;
+        else if (lastStamp > 1 && stamp > 1) {
+            moved += (double(stamp) - double(lastStamp)) / 1000.0;
             took += std::chrono::duration<double>(now - lastAt).count();
         }
-        lastMs = ms;
+        lastStamp = stamp;
         lastAt = now;
     }
 };
+
+// Pictures each open pane showed a second, counted from the second second of the run on.
+struct PictureStats {
+    std::vector<uint64_t> first;
+    std::chrono::steady_clock::time_point firstAt;
+    int samples = 0;
+    double lowest = 0;
+    double selected = 0;
+    void Sample(CVideoGroup* g)
+    {
+        if (++samples == 10) {
+            firstAt = std::chrono::steady_clock::now();
+            for (CVideoPort* p : g->ports())
+                first.push_back(p->Channel().PicturesShown());
+            return;
+        }
+        if (first.empty() || g->state() != CVideoGroup::Playing)
+            return;
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - firstAt).count();
+        if (took <= 0)
+            return;
+        lowest = -1;
+        for (size_t i = 0; i < g->ports().size() && i < first.size(); ++i) {
+            CVideoPort* p = g->ports()[i];
+            if (!p->HasRecording())
+                continue;
+            const double rate = double(p->Channel().PicturesShown() - first[i]) / took;
+            if (lowest < 0 || rate < lowest)
+                lowest = rate;
+            if (p == g->currentPort())
+                selected = rate;
+        }
+        lowest = std::max(lowest, 0.0);
+    }
+};
+
+// The first channel's video units, written back to back.
+int ExtractVideo(CDiskVideo* recording, const std::string& out)
+{
+    CxFileReader* reader = nullptr;
+    for (CxFileReader* r : recording->readers)
+        if (r && !reader)
+            reader = r;
+    std::ofstream f(out, std::ios::binary | std::ios::trunc);
+    if (!reader || !f) {
+        std::fprintf(stderr, "vidorra-playtest: cannot write %s\n", out.c_str());
+        return 1;
+    }
+    reader->SeekToFirstFrame();
+    long units = 0;
+    for (;;) {
+        CxMemUnit* unit = nullptr;
+        if (!reader->StepFrame(0, &unit, 0)) {
+            delete unit;
+            break;
+        }
+        if (unit && unit->Head()->Kind() == kKindVideo) {
+            const uint32_t length = std::min(uint32_t{unit->Head()->length}, unit->Held());
+            f.write(reinterpret_cast<const char*>(unit->Payload()), std::streamsize(length));
+            ++units;
+        }
+        delete unit;
+    }
+    f.close();
+    std::printf("extracted %ld units\n", units);
+    return f ? 0 : 1;
+}
 
 long PeakResidentKb()
 {
@@ -96,7 +171,8 @@ long PeakResidentKb()
     return 0;
 }
 
-void PrintStats(const LagStats& lag, const RateStats& rate, std::chrono::steady_clock::time_point start)
+void PrintStats(const LagStats& lag, const RateStats& rate, const PictureStats& pictures,
+                std::chrono::steady_clock::time_point start)
 {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
@@ -106,7 +182,9 @@ void PrintStats(const LagStats& lag, const RateStats& rate, std::chrono::steady_
     std::printf("stats rss_mb %.1f\n", double(PeakResidentKb()) / 1024.0);
     std::printf("stats lag_mean_ms %.1f\n", lag.samples ? lag.sum / double(lag.samples) : 0.0);
     std::printf("stats lag_worst_ms %.1f\n", lag.worst);
-    std::printf("stats position_rate %.2f\n", rate.took > 0 ? rate.moved / rate.took : 0.0);
+    std::printf("stats position_rate %.3f\n", rate.took > 0 ? rate.moved / rate.took : 0.0);
+    std::printf("stats pictures_per_second %.1f\n", pictures.lowest);
+    std::printf("stats pictures_per_second_selected %.1f\n", pictures.selected);
     std::fflush(stdout);
 }
 
@@ -186,6 +264,7 @@ int main(int argc, char** argv)
     bool stats = false;
     int speed = 0;
     int from = 0;
+    std::string extractTo;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--stats")
@@ -194,13 +273,16 @@ int main(int argc, char** argv)
             speed = std::atoi(argv[++i]);
         else if (a == "--from" && i + 1 < argc)
             from = std::atoi(argv[++i]);
+        else if (a == "--extract-video" && i + 1 < argc)
+            extractTo = argv[++i];
         else if (a == "--quit-after" && i + 1 < argc)
             quitAfter = std::atoi(argv[++i]);
         else
             path = a;
     }
     if (path.empty()) {
-        std::fprintf(stderr, "usage: vidorra-playtest FILE|FOLDER [--quit-after SECONDS] [--stats] [--speed N [--from SECONDS]]\n");
+        std::fprintf(stderr, "usage: vidorra-playtest FILE|FOLDER [--quit-after SECONDS] [--stats] [--speed N [--from SECONDS]]\n"
+                             "       vidorra-playtest FILE|FOLDER --extract-video OUT\n");
         return 2;
     }
     // The recording first: a wrong path is reported without needing a display.
@@ -211,11 +293,17 @@ int main(int argc, char** argv)
         DeleteCatalogue(catalogue);
         return 1;
     }
+    if (!extractTo.empty()) {
+        const int rc = ExtractVideo(target.recording, extractTo);
+        DeleteCatalogue(catalogue);
+        return rc;
+    }
     QApplication app(argc, argv);
     InitPlaybackSdl();
     int rc = 0;
     LagStats lag;
     RateStats rate;
+    PictureStats pictures;
     const auto start = std::chrono::steady_clock::now();
     {
         PlayWindow w(target.day, target.recording);
@@ -235,6 +323,7 @@ int main(int argc, char** argv)
                     wrapped = true;
                 }
                 rate.Sample(w.group, wrapped);
+                pictures.Sample(w.group);
             });
             sampler.start(100);
         }
@@ -258,7 +347,7 @@ int main(int argc, char** argv)
         w.group->Stop();
     }
     if (stats)
-        PrintStats(lag, rate, start);
+        PrintStats(lag, rate, pictures, start);
     DeleteCatalogue(catalogue);
     SDL_Quit();
     return rc;

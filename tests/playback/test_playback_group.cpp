@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 
 #include <gtest/gtest.h>
@@ -22,6 +23,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <thread>
 
 extern std::atomic<int> g_failureBoxes;
 
@@ -281,3 +284,37 @@ TEST_F(GroupTest, PauseKeepsThePictureAndARepaintShowsItAgain)
     EXPECT_TRUE(RunUntil([&] { return p->LastTimestamp() > stamp; }, 3000));
 }
 
+
+// A pane that shows fewer pictures because decoding cannot keep up says so in its title, and
+// stops saying so once it shows every picture again; the selected pane never does.
+TEST_F(GroupTest, APaneThatShedsPicturesSaysSoInItsTitle)
+{
+    TestRecording* r = SharedRecording("four", PlaybackSpec(4, 30));
+    ASSERT_TRUE(r);
+    // Every pane's decoding costs 12 ms of one shared core: four panes need more than it has.
+    // Static: the draw threads may still pay it while the fixture stops the group.
+    static std::mutex core;
+    static std::atomic<int> costMs;
+    costMs = 12;
+    for (int i = 0; i < 4; ++i)
+        group->Engine().Channel(i).SetDecodeCost([] {
+            std::lock_guard<std::mutex> g(core);
+            std::this_thread::sleep_for(std::chrono::milliseconds(costMs.load()));
+        });
+    ASSERT_TRUE(Play(r));
+    const auto panes = OpenPanes();
+    ASSERT_EQ(panes.size(), 4u);
+    auto reducedTitle = [&](CVideoPort* p) { return p->TitleText().contains(QRegularExpression("reduced: \\d+ fps")); };
+    EXPECT_TRUE(RunUntil([&] { return reducedTitle(panes[1]) || reducedTitle(panes[2]) || reducedTitle(panes[3]); },
+                         15000))
+        << panes[1]->TitleText().toStdString();
+    EXPECT_FALSE(reducedTitle(panes[0])) << panes[0]->TitleText().toStdString();
+    EXPECT_TRUE(panes[1]->TitleText().startsWith("!2! 352x288x25")) << panes[1]->TitleText().toStdString();
+    costMs = 0;
+    EXPECT_TRUE(RunUntil([&] { return !reducedTitle(panes[1]) && !reducedTitle(panes[2]) && !reducedTitle(panes[3]); },
+                         25000))
+        << panes[1]->TitleText().toStdString();
+    group->Stop();
+    for (int i = 0; i < 4; ++i)
+        group->Engine().Channel(i).SetDecodeCost({});
+}

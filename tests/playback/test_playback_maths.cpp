@@ -1,4 +1,5 @@
 #include "GpsSnapshot.h"
+#include "LoadShedding.h"
 #include "PlaybackMaths.h"
 
 #include <gtest/gtest.h>
@@ -232,4 +233,52 @@ TEST(Gps, SnapshotFromRecord)
     EXPECT_EQ(g.status, 1);
     EXPECT_EQ(g.latitude, 0.0);
     EXPECT_EQ(MakeGpsSnapshot(nullptr, 0).status, 0);
+}
+
+// The order work is shed in: deblocking on unreferenced pictures first, then deblocking in the
+// panes not selected, then their pictures down to key frames alone; the selected pane keeps
+// every picture until the last step.
+TEST(ShedLadder, ShedsInTheChosenOrder)
+{
+    struct Row { int level; ShedPolicy other; ShedPolicy selected; };
+    const Row rows[] = {
+        {0, {0, 0, false}, {0, 0, false}},
+        {1, {1, 0, false}, {1, 0, false}},
+        {2, {2, 0, false}, {1, 0, false}},
+        {3, {2, 18, true}, {1, 0, false}},
+        {4, {2, 12, true}, {1, 0, false}},
+        {5, {2, 6, true}, {1, 0, false}},
+        {6, {2, 3, true}, {1, 0, false}},
+        {7, {2, 1, true}, {1, 0, false}},
+        {8, {2, 1, true}, {2, 0, false}},
+        {9, {2, 1, true}, {2, 0, true}},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(ShedLadder::PolicyFor(r.level, false, 25), r.other) << "level " << r.level;
+        EXPECT_EQ(ShedLadder::PolicyFor(r.level, true, 25), r.selected) << "level " << r.level;
+    }
+    EXPECT_EQ(ShedLadder::kTopLevel, 9);
+}
+
+// A lasting lag climbs a step at a time; a burst does not; calm gives the steps back one by one.
+TEST(ShedLadder, ClimbsOnALastingLagAndStepsDownWhenCalm)
+{
+    ShedLadder ladder;
+    int64_t now = 1000;
+    auto run = [&](int64_t backlog, int64_t forMs) {
+        for (int64_t end = now + forMs; now < end; now += 40)
+            ladder.Update(backlog, 40, now);
+        return ladder.Level();
+    };
+    EXPECT_EQ(run(0, 2000), 0);
+    // One pass that finds half a second queued, then nothing: a burst of reading.
+    ladder.Update(500, 40, now);
+    EXPECT_EQ(run(0, 3000), 0);
+    // A lasting lag: about four steps a second, up to the top and no further.
+    EXPECT_GE(run(400, 1000), 2);
+    EXPECT_LE(ladder.Level(), 4);
+    EXPECT_EQ(run(400, 5000), ShedLadder::kTopLevel);
+    // Calm: two seconds a step.
+    EXPECT_EQ(run(0, 2600), ShedLadder::kTopLevel - 1);
+    EXPECT_EQ(run(0, 60000), 0);
 }
