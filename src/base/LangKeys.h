@@ -166,7 +166,27 @@ struct LangKey {
     X(WaitStopScan, "FORM_WAIT", "MESSAGE_STOPSCAN", "Do you want to stop searching?")          \
     /* video pane titles */                                                                     \
     X(CommonRenderHard, "COMMON_DATA", "RENDER_HARD", "Hardware")                               \
-    X(CommonRenderSoft, "COMMON_DATA", "RENDER_SOFT", "Software")
+    X(CommonRenderSoft, "COMMON_DATA", "RENDER_SOFT", "Software") \
+    /* the pane's magnifier and picture adjustment, their snapshot and export choices */ \
+    X(PaneActualView, "COMMON_DATA", "PANE_ACTUALVIEW", "Actual view") \
+    X(PaneBrighter, "COMMON_DATA", "PANE_BRIGHTER", "Brighter") \
+    X(PaneDarker, "COMMON_DATA", "PANE_DARKER", "Darker") \
+    X(PaneMoreContrast, "COMMON_DATA", "PANE_MORECONTRAST", "More contrast") \
+    X(PaneLessContrast, "COMMON_DATA", "PANE_LESSCONTRAST", "Less contrast") \
+    X(PaneGammaUp, "COMMON_DATA", "PANE_GAMMAUP", "Gamma up (lighter shadows)") \
+    X(PaneGammaDown, "COMMON_DATA", "PANE_GAMMADOWN", "Gamma down (deeper shadows)") \
+    X(PaneNeutralPicture, "COMMON_DATA", "PANE_NEUTRAL", "Picture as recorded") \
+    X(OptionKeepProportions, "FORM_OPTION", "STATIC_KEEPPROPORTIONS", "Keep picture proportions") \
+    X(MainCaptureShown, "FORM_MAIN", "CAPTURE_SHOWN", "Save what is shown") \
+    X(MainCaptureAdjusted, "FORM_MAIN", "CAPTURE_ADJUSTED", "Apply picture adjustment") \
+    X(ConvertAdjust, "FORM_CONVERT", "STATIC_ADJUST", "Apply picture adjustment") \
+    X(KeysWheelKey, "FORM_KEYS", "KEY_WHEEL", "Wheel") \
+    X(KeysDragKey, "FORM_KEYS", "KEY_DRAG", "Drag") \
+    X(KeysWheel, "FORM_KEYS", "WHEEL", "Enlarge or reduce the pane under the pointer, about the pointer (up to 8\u00D7)") \
+    X(KeysDrag, "FORM_KEYS", "DRAG", "Move the enlarged picture") \
+    X(KeysActualView, "FORM_KEYS", "ACTUALVIEW", "The selected pane's whole picture again") \
+    X(KeysAdjust, "FORM_KEYS", "ADJUST", "Selected pane: brighter / darker, more / less contrast, gamma up / down") \
+    X(KeysNeutral, "FORM_KEYS", "NEUTRAL", "Selected pane's picture as recorded")
 
 namespace Lang {
 #define VIDORRA_LANG_KEY_CONSTANT(id, form, key, text) inline constexpr LangKey id{form, key, text};
