@@ -258,6 +258,7 @@ void CExportJob::RunExport(Run& run)
         request.path = ExportPath(run.folder, run.rowNames.empty() ? std::string() : run.rowNames.front());
         request.format = run.format;
         request.overlay = run.overlay;
+        request.adjust = run.adjust;
         request.fixes = &fixes;
         request.firstRecording = run.firstRecording;
         std::string error;

@@ -107,9 +107,9 @@ public:
         m_mosaic = mosaic;
     }
 
-    // MP4 / Matroska only, a file per channel: row n's pictures get adjust[n] (the picture
-    // adjustment of the pane that shows that channel) and are coded again; neutral or missing
-    // entries leave the row's pictures as recorded. Taken at Start.
+    // MP4 / Matroska only: channel n's pictures (row n, or its tile of the mosaic) get adjust[n]
+    // (the picture adjustment of the pane that shows that channel) and are coded again; neutral
+    // or missing entries leave that channel's pictures as recorded. Taken at Start.
     void SetPictureAdjust(std::vector<PictureAdjust> adjust) { m_adjust = std::move(adjust); }
 
     // A recording's own export: when the range starts at this recording's start (its startTime),

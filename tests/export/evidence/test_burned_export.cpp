@@ -203,17 +203,19 @@ TEST_F(BurnedExportTest, PictureAdjustmentOnlyWhenAsked)
         bool overlay;
         std::vector<PictureAdjust> adjust;
         int lumaFrom, lumaTo;   // every picture's background luma
+        bool mosaic = false;
     };
     const Case cases[] = {
         {"MP4 as recorded", ExportFormat::Mp4, false, {}, 70, 84},
         {"MP4 with a neutral pane", ExportFormat::Mp4, false, {PictureAdjust{}}, 70, 84},
         {"MP4 adjusted", ExportFormat::Mp4, false, brighter, 146, 160},
         {"MKV adjusted with the band", ExportFormat::Mkv, true, brighter, 146, 160},
+        {"one file with all channels, adjusted", ExportFormat::Mp4, false, brighter, 146, 160, true},
     };
     std::string plainTimes;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<std::string> files = Export(c.format, c.overlay, false, 1, nullptr, nullptr, "", c.adjust);
+        const std::vector<std::string> files = Export(c.format, c.overlay, c.mosaic, 1, nullptr, nullptr, "", c.adjust);
         ASSERT_EQ(files.size(), 1u);
         const std::vector<int> lumas = background(files[0]);
         ASSERT_EQ(lumas.size(), 15u);

@@ -13,6 +13,9 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QMenu>
+#include <QTimer>
+#include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTest>
@@ -204,6 +207,43 @@ TEST_F(PaneViewTest, WheelEnlargesAboutThePointerDragPansAndZeroResets)
     ASSERT_TRUE(RunUntil([&] { return draw->PresentedCount() > before + 5; }, 5000));
     EXPECT_NEAR(draw->Zoom(), zoom, 1e-9);
     EXPECT_TRUE(HasInsetColour(Shot()));
+}
+
+// The pane's own menu (a right click on the picture): "Actual view" and the adjustment steps.
+TEST_F(PaneViewTest, ThePaneMenuGivesTheWholePictureAgainAndAdjusts)
+{
+    auto choose = [&](const QString& text) {
+        bool found = false, enabled = false;
+        QTimer::singleShot(300, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            for (QAction* a : menu->actions())
+                if (a->text() == text) {
+                    found = true;
+                    enabled = a->isEnabled();
+                    if (enabled)
+                        a->trigger();
+                }
+            menu->close();
+        });
+        const QPoint at(draw->width() / 2, draw->height() / 2);
+        QContextMenuEvent e(QContextMenuEvent::Mouse, at, draw->mapToGlobal(at));
+        QApplication::sendEvent(draw, &e);
+        EXPECT_TRUE(found) << text.toStdString();
+        return enabled;
+    };
+    EXPECT_FALSE(choose(QStringLiteral("Actual view"))) << "nothing to give back yet";
+    Wheel(QPoint(draw->width() - 1, 0), 3);
+    ASSERT_GT(draw->Zoom(), 1.0);
+    EXPECT_TRUE(choose(QStringLiteral("Actual view")));
+    EXPECT_EQ(draw->Zoom(), 1.0);
+    EXPECT_TRUE(choose(QStringLiteral("Brighter")));
+    EXPECT_TRUE(choose(QStringLiteral("Less contrast")));
+    EXPECT_EQ(draw->Adjust().brightness, 1);
+    EXPECT_EQ(draw->Adjust().contrast, -1);
+    EXPECT_TRUE(choose(QStringLiteral("Picture as recorded")));
+    EXPECT_TRUE(draw->Adjust().IsNeutral());
 }
 
 TEST_F(PaneViewTest, AdjustmentKeysChangeTheShownPictureOnlyAndResetToNeutral)
