@@ -207,6 +207,14 @@ TEST_F(PaneViewTest, WheelEnlargesAboutThePointerDragPansAndZeroResets)
     ASSERT_TRUE(RunUntil([&] { return draw->PresentedCount() > before + 5; }, 5000));
     EXPECT_NEAR(draw->Zoom(), zoom, 1e-9);
     EXPECT_TRUE(HasInsetColour(Shot()));
+    // And at a fast speed (key frames only): each new picture is drawn enlarged too.
+    Key(Qt::Key_Plus);
+    Key(Qt::Key_Plus);
+    ASSERT_GT(w->VideoGroup()->speed(), 1);
+    const uint64_t fast = draw->PresentedCount();
+    ASSERT_TRUE(RunUntil([&] { return draw->PresentedCount() > fast; }, 5000));
+    EXPECT_NEAR(draw->Zoom(), zoom, 1e-9);
+    EXPECT_TRUE(HasInsetColour(Shot()));
 }
 
 // The pane's own menu (a right click on the picture): "Actual view" and the adjustment steps.
