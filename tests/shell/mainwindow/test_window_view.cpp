@@ -12,7 +12,12 @@
 #include "WindowFixture.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QFileDialog>
 #include <QImage>
+#include <QLineEdit>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QMenu>
 #include <QTimer>
 #include <QContextMenuEvent>
@@ -321,6 +326,75 @@ TEST_F(PaneViewTest, SaveWhatIsShownCutsTheEnlargedPartAtThePicturesOwnPixels)
     for (int x : {0, part.width() / 2, part.width() - 1})
         for (int y : {4, part.height() / 2})
             EXPECT_EQ(part.pixel(x, y), whole.pixel(left + x, y)) << x << "," << y;
+}
+
+// The Save dialog itself offers the two choices, each only when it would change the picture,
+// and remembers them.
+TEST_F(PaneViewTest, TheSaveDialogOffersTheChoicesAndKeepsThem)
+{
+    const std::string folder = testsupport::FreshDir("pane-view-dialog");
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(folder + "/config"));
+    w->SetCapturePathForTest(QString());
+    auto save = [&](const char* name, bool shown, bool adjusted, bool* shownEnabled, bool* adjustEnabled) {
+        const QString path = QString::fromStdString(folder + "/" + name);
+        QTimer::singleShot(500, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) {
+                ADD_FAILURE() << "no Save dialog";
+                return;
+            }
+            QCheckBox* shownBox = nullptr;
+            QCheckBox* adjustBox = nullptr;
+            for (QCheckBox* box : dialog->findChildren<QCheckBox*>()) {
+                if (box->text() == QStringLiteral("Save what is shown"))
+                    shownBox = box;
+                if (box->text() == QStringLiteral("Apply picture adjustment"))
+                    adjustBox = box;
+            }
+            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (!shownBox || !adjustBox || !edit) {
+                ADD_FAILURE() << "the choices or the name are missing";
+                dialog->reject();
+                return;
+            }
+            *shownEnabled = shownBox->isEnabled();
+            *adjustEnabled = adjustBox->isEnabled();
+            shownBox->setChecked(shown);
+            adjustBox->setChecked(adjusted);
+            edit->setText(path);
+            static_cast<QDialog*>(dialog)->accept();
+            if (dialog->isVisible()) {
+                ADD_FAILURE() << "the dialog stayed open";
+                dialog->reject();
+            }
+        });
+        w->OnCapture();
+        EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
+        return QImage(path);
+    };
+    bool shownEnabled = true, adjustEnabled = true;
+    const QImage whole = save("whole.png", false, false, &shownEnabled, &adjustEnabled);
+    EXPECT_EQ(whole.size(), QSize(704, 576));
+    EXPECT_FALSE(shownEnabled) << "the pane shows the whole picture";
+    EXPECT_FALSE(adjustEnabled) << "the pane shows the picture as recorded";
+
+    Wheel(QPoint(0, 0), 3);
+    Key(Qt::Key_B);
+    const QImage part = save("part.png", true, true, &shownEnabled, &adjustEnabled);
+    EXPECT_TRUE(shownEnabled);
+    EXPECT_TRUE(adjustEnabled);
+    EXPECT_NEAR(part.width(), 704 / draw->Zoom(), 2);
+    if (!part.isNull() && !whole.isNull())
+        EXPECT_GT(qGray(part.pixel(part.width() - 4, part.height() - 4)),
+                  qGray(whole.pixel(part.width() - 4, part.height() - 4)) + 15);
+    EXPECT_EQ(Settings().CaptureShown, 1);
+    EXPECT_EQ(Settings().CaptureAdjusted, 1);
+    AppSettings stored;
+    ASSERT_EQ(LoadSettings(stored, QLocale(QLocale::English)), 1);
+    EXPECT_EQ(stored.CaptureShown, 1);
+    EXPECT_EQ(stored.CaptureAdjusted, 1);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
 }
 
 TEST_F(PaneViewTest, KeepPictureProportionsLetterBoxesAWidePane)
