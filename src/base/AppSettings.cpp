@@ -49,6 +49,9 @@ AppSettings& AppSettings::operator=(const AppSettings& other)
     Audio.store(other.Audio.load());
     HardDraw = other.HardDraw;
     SpeedLimit = other.SpeedLimit;
+    KeepProportions = other.KeepProportions;
+    CaptureShown = other.CaptureShown;
+    CaptureAdjusted = other.CaptureAdjusted;
     return *this;
 }
 
@@ -92,6 +95,9 @@ int LoadSettings(AppSettings& settings, const QLocale& userLocale)
     settings.Audio.store(ReadNumber(store, "Audio", defaults.Audio.load()));
     settings.HardDraw = ReadNumber(store, "HardDraw", defaults.HardDraw);
     settings.SpeedLimit = std::max(0, ReadNumber(store, "SpeedLimit", defaults.SpeedLimit));
+    settings.KeepProportions = ReadNumber(store, "KeepProportions", defaults.KeepProportions) != 0;
+    settings.CaptureShown = ReadNumber(store, "CaptureShown", defaults.CaptureShown) != 0;
+    settings.CaptureAdjusted = ReadNumber(store, "CaptureAdjusted", defaults.CaptureAdjusted) != 0;
     return 1;
 }
 
@@ -106,6 +112,9 @@ bool SaveSettings(const AppSettings& settings)
     store.setValue(QStringLiteral("Audio"), settings.Audio.load());
     store.setValue(QStringLiteral("HardDraw"), settings.HardDraw);
     store.setValue(QStringLiteral("SpeedLimit"), settings.SpeedLimit);
+    store.setValue(QStringLiteral("KeepProportions"), settings.KeepProportions);
+    store.setValue(QStringLiteral("CaptureShown"), settings.CaptureShown);
+    store.setValue(QStringLiteral("CaptureAdjusted"), settings.CaptureAdjusted);
     store.sync();
     return store.status() == QSettings::NoError;
 }

@@ -20,6 +20,9 @@ struct AppSettings {
     std::atomic<int32_t> Audio{1}; // sound decoded and played; read live by the playback threads
     int32_t HardDraw = 1;  // stored and written back unchanged
     int32_t SpeedLimit = 0; // km/h above which the timeline's speed graph is shaded; 0 off
+    int32_t KeepProportions = 0; // panes letter-box the picture instead of stretching it
+    int32_t CaptureShown = 0;    // a snapshot saves only the enlarged part a pane shows
+    int32_t CaptureAdjusted = 0; // a snapshot carries the pane's picture adjustment
 
     AppSettings() = default;
     AppSettings(const AppSettings& other) { *this = other; }

@@ -8,8 +8,11 @@ extern "C" {
 #include <libavutil/pixfmt.h>
 }
 
-CBurnedVideo::CBurnedVideo(CMediaMuxer* muxer, bool audio) : m_stream(muxer, audio)
+CBurnedVideo::CBurnedVideo(CMediaMuxer* muxer, bool audio, bool band, const LumaTable* table)
+    : m_stream(muxer, audio), m_withBand(band), m_adjust(table != nullptr)
 {
+    if (table)
+        m_table = *table;
     m_in = av_frame_alloc();
     m_out = av_frame_alloc();
 }
@@ -37,8 +40,8 @@ bool CBurnedVideo::Describe(const VideoDescription& video, std::string* error)
 
 bool CBurnedVideo::Start(int width, int height, double fps, std::string* error)
 {
-    const std::string font = BurnFontPath();
-    if (font.empty()) {
+    const std::string font = m_withBand ? BurnFontPath() : std::string();
+    if (m_withBand && font.empty()) {
         *error = "no font for the burned-in text (install fonts-dejavu-core)";
         return false;
     }
@@ -53,7 +56,8 @@ bool CBurnedVideo::Start(int width, int height, double fps, std::string* error)
         w != width || h != height ? "crop=" + std::to_string(w) + ":" + std::to_string(h) + ":0:0," : std::string();
     m_sourceWidth = width;
     m_sourceHeight = height;
-    return m_band.Open("[in0]" + crop + BandFilters(w, h, font) + "[out]", {{width, height}}, error) &&
+    const std::string filters = m_withBand ? BandFilters(w, h, font) : std::string("null");
+    return m_band.Open("[in0]" + crop + filters + "[out]", {{width, height}}, error) &&
            m_stream.Open(w, h, fps, error);
 }
 
@@ -87,6 +91,8 @@ bool CBurnedVideo::PutVideo(const uint8_t* data, uint32_t length, int64_t timeMs
             ok = false;
             return;
         }
+        if (m_adjust)
+            ApplyLumaTable(m_table, m_in->data[0], m_in->width, m_in->height, m_in->linesize[0]);
         m_in->pts = timeMs;
         av_dict_set(&m_in->metadata, kBandKey, FactsBandText(facts).c_str(), 0);
         if (!m_band.Push(0, m_in)) {

@@ -1,6 +1,8 @@
 // One exported channel with its facts burned in: every coded unit is decoded, the band of facts
 // (date, local time, speed, position, camera and vehicle) is drawn across the bottom of the
 // picture with libavfilter, and the picture is coded again as H.264 at the time of its unit.
+// The same path carries the pane's picture adjustment into the file when the user asks for it
+// (with or without the band).
 #pragma once
 
 #ifdef VIDORRA_NO_FFMPEG
@@ -9,6 +11,7 @@
 
 #include "ChannelAvi.h"
 #include "FilterGraph.h"
+#include "PictureAdjust.h"
 #include "PictureFacts.h"
 #include "ReencodedStream.h"
 #include "VideoUnitDecoder.h"
@@ -19,8 +22,9 @@
 
 class CBurnedVideo {
 public:
-    // `muxer` is open and outlives this; `audio`: the file has a sound stream.
-    CBurnedVideo(CMediaMuxer* muxer, bool audio);
+    // `muxer` is open and outlives this; `audio`: the file has a sound stream; `band`: the facts
+    // are drawn; `table`, when given, goes over every picture's luma before it is coded again.
+    CBurnedVideo(CMediaMuxer* muxer, bool audio, bool band = true, const LumaTable* table = nullptr);
     ~CBurnedVideo();
     CBurnedVideo(const CBurnedVideo&) = delete;
     CBurnedVideo& operator=(const CBurnedVideo&) = delete;
@@ -47,6 +51,9 @@ private:
     struct AVFrame* m_out = nullptr;
     int m_sourceWidth = 0;    // the decoded pictures' size (the coded one is rounded down to even)
     int m_sourceHeight = 0;
+    bool m_withBand = true;
+    bool m_adjust = false;
+    LumaTable m_table{};
 };
 
 #endif

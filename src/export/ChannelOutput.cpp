@@ -73,6 +73,12 @@ void CChannelOutput::SetOverlay(int channel)
     m_channel = channel;
 }
 
+void CChannelOutput::SetAdjust(const LumaTable& table)
+{
+    m_adjust = m_format != ExportFormat::Avi;
+    m_table = table;
+}
+
 PictureFacts CChannelOutput::BandFacts(int64_t localSecond) const
 {
     if (m_fixes)
@@ -115,8 +121,8 @@ bool CChannelOutput::OpenMedia()
     }
     m_files.push_back(path);
     m_media->Describe(MuxerVideoOf(m_video), m_audio);
-    if (m_overlay) {
-        m_burn = std::make_unique<CBurnedVideo>(m_media.get(), m_audio);
+    if (m_overlay || m_adjust) {
+        m_burn = std::make_unique<CBurnedVideo>(m_media.get(), m_audio, m_overlay, m_adjust ? &m_table : nullptr);
         if (!m_burn->Describe(m_video, &m_error))
             return false;
     }

@@ -30,6 +30,9 @@ public:
     // Burns the facts into the pictures of MP4 and Matroska files, labelled as camera `channel`;
     // before Open.
     void SetOverlay(int channel);
+    // MP4 and Matroska pictures go through `table` (the pane's picture adjustment) and are
+    // coded again; before Open.
+    void SetAdjust(const LumaTable& table);
     // The fixes read ahead for the band (not owned; outlives this): a picture's band shows the
     // fix of its own second. Without them the band shows the latest fix read.
     void SetFixes(const CSecondFixes* fixes) { m_fixes = fixes; }
@@ -79,6 +82,8 @@ private:
     int m_channel = 1;
     std::string m_vehicle;
     std::unique_ptr<CBurnedVideo> m_burn;
+    bool m_adjust = false;
+    LumaTable m_table{};
     TrackPoint m_fix;
     int64_t m_fixSecond = -1;
     const CSecondFixes* m_fixes = nullptr;

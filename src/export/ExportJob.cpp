@@ -24,6 +24,7 @@ struct CExportJob::Run {
     bool subtitles = false;
     bool overlay = false;
     bool mosaic = false;
+    std::vector<PictureAdjust> adjust;
     int64_t firstRecording = 0;
 };
 
@@ -190,6 +191,8 @@ bool CExportJob::Start(const CDayVideo& day, int startSecond, int endSecond, con
     run->subtitles = m_subtitles;
     run->overlay = m_overlay && m_format != ExportFormat::Avi;
     run->mosaic = m_mosaic && m_format != ExportFormat::Avi;
+    if (m_format != ExportFormat::Avi)
+        run->adjust = m_adjust;
     run->firstRecording = m_firstRecording;
     m_run = std::move(run);
     m_stop = false;
@@ -255,6 +258,7 @@ void CExportJob::RunExport(Run& run)
         request.path = ExportPath(run.folder, run.rowNames.empty() ? std::string() : run.rowNames.front());
         request.format = run.format;
         request.overlay = run.overlay;
+        request.adjust = run.adjust;
         request.fixes = &fixes;
         request.firstRecording = run.firstRecording;
         std::string error;
@@ -281,6 +285,8 @@ void CExportJob::RunExport(Run& run)
             output.SetOverlay(row + 1);
             output.SetFixes(&fixes);
         }
+        if (size_t(row) < run.adjust.size() && !run.adjust[size_t(row)].IsNeutral())
+            output.SetAdjust(MakeLumaTable(run.adjust[size_t(row)]));
         bool ok = output.Open(DescribeVideo(ReaderOf(day.currentEntry, row)), RowHasAudio(day, row));
         // Each channel's sound decodes from a fresh state, so no file depends on another.
         VoiceStates voices;

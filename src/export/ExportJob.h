@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ExportFormat.h"
+#include "PictureAdjust.h"
 #include "PackedDateTime.h"
 
 #include <atomic>
@@ -106,6 +107,11 @@ public:
         m_mosaic = mosaic;
     }
 
+    // MP4 / Matroska only: channel n's pictures (row n, or its tile of the mosaic) get adjust[n]
+    // (the picture adjustment of the pane that shows that channel) and are coded again; neutral
+    // or missing entries leave that channel's pictures as recorded. Taken at Start.
+    void SetPictureAdjust(std::vector<PictureAdjust> adjust) { m_adjust = std::move(adjust); }
+
     // A recording's own export: when the range starts at this recording's start (its startTime),
     // every row begins in it, not in the end of a recording before it that ends on the same
     // second. 0 for none (a range of the day keeps the day's first recording covering the start);
@@ -129,5 +135,6 @@ private:
     bool m_subtitles = false;
     bool m_overlay = false;
     bool m_mosaic = false;
+    std::vector<PictureAdjust> m_adjust;
     int64_t m_firstRecording = 0;
 };

@@ -278,6 +278,9 @@ bool Mosaic::Decode(Tile& t, CxMemUnit& unit, std::string* error)
             ok = false;
             return;
         }
+        if (size_t(t.row) < m_req.adjust.size() && !m_req.adjust[size_t(t.row)].IsNeutral())
+            ApplyLumaTable(MakeLumaTable(m_req.adjust[size_t(t.row)]), source.f->data[0], planes.width,
+                           planes.height, source.f->linesize[0]);
         av_frame_unref(t.picture.f);
         if (planes.width == m_tileW && planes.height == m_tileH) {
             av_frame_move_ref(t.picture.f, source.f);

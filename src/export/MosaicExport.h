@@ -7,10 +7,12 @@
 
 #include "ExportFormat.h"
 #include "PackedDateTime.h"
+#include "PictureAdjust.h"
 
 #include <atomic>
 #include <functional>
 #include <string>
+#include <vector>
 
 class CDayVideo;
 
@@ -25,6 +27,8 @@ struct MosaicRequest {
     // A recording's own export: the startTime of the recording the range starts in (0: the
     // day's first recording covering startSecond).
     int64_t firstRecording = 0;
+    // Each channel's picture adjustment (index 0: channel 1); missing or neutral: as recorded.
+    std::vector<PictureAdjust> adjust;
 };
 
 // Writes the mosaic of `day` (its readers open). `progress` gets the second of day reached.

@@ -23,6 +23,7 @@ constexpr unsigned kEndRelay = WM_PLAYBACK_END;
 
 CVideoGroup::CVideoGroup(QWidget* parent) : QWidget(parent), m_engine(m_audio, *this)
 {
+    CVideoDraw::SetKeepProportions(Settings().KeepProportions != 0);
     setAttribute(Qt::WA_NativeWindow);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::black);
@@ -81,6 +82,21 @@ void CVideoGroup::OnPlaybackFailure(const std::string& text)
 void CVideoGroup::TakeSoundSetting()
 {
     m_engine.SetSoundOn(Settings().Audio.load() != 0);
+}
+
+void CVideoGroup::TakePictureSetting()
+{
+    CVideoDraw::SetKeepProportions(Settings().KeepProportions != 0);
+    for (CVideoPort* p : m_ports)
+        p->draw->update();
+}
+
+std::vector<PictureAdjust> CVideoGroup::PaneAdjustments() const
+{
+    std::vector<PictureAdjust> out;
+    for (const CVideoPort* p : m_ports)
+        out.push_back(p->draw->Adjust());
+    return out;
 }
 
 // ---- layout -------------------------------------------------------------------------------

@@ -65,6 +65,11 @@ public:
     // The user's sound choice, read where the design reads the Audio setting (and when the
     // Option dialog changes it).
     void TakeSoundSetting();
+    // Whether the panes keep the picture's proportions, read at start and when the Option
+    // dialog changes it; every pane is drawn again.
+    void TakePictureSetting();
+    // Each pane's picture adjustment, by channel.
+    std::vector<PictureAdjust> PaneAdjustments() const;
     void GetGpsSnapshot(GpsSnapshot* out);
     GpsSnapshot GetGpsSnapshot() { return m_engine.GetGpsSnapshot(); }
     std::string GetVehicleName() const;

@@ -4,6 +4,8 @@
 #include "LangTexts.h"
 #include "PlaybackChannel.h"
 
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
@@ -24,6 +26,7 @@ CVideoPort::CVideoPort(int ch, CPlaybackChannel* engineChannel, QWidget* parent)
     const PaneRect r = DrawChildRect(width(), height());
     draw->setGeometry(r.left, r.top, std::max(r.Width(), 0), std::max(r.Height(), 0));
     draw->show();
+    connect(draw, &CVideoDraw::pressed, this, [this] { emit clicked(channel); });
     connect(draw, &CVideoDraw::rendererMade, this, [this](bool accelerated) {
         hardwareRender = accelerated;
         RepaintFrame();
@@ -141,4 +144,56 @@ void CVideoPort::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
         emit doubleClicked(channel);
+}
+
+void CVideoPort::ActualView()
+{
+    draw->ResetView();
+    emit viewChanged(channel);
+}
+
+void CVideoPort::StepAdjust(int which, int delta)
+{
+    PictureAdjust a = draw->Adjust();
+    int& step = which == 0 ? a.brightness : which == 1 ? a.contrast : a.gamma;
+    step += delta;
+    draw->SetAdjust(a);
+    emit viewChanged(channel);
+}
+
+void CVideoPort::NeutralPicture()
+{
+    draw->SetAdjust(PictureAdjust{});
+    emit viewChanged(channel);
+}
+
+void CVideoPort::contextMenuEvent(QContextMenuEvent* event)
+{
+    emit clicked(channel);
+    QMenu menu(this);
+    QAction* actual = menu.addAction(GetLangText(Lang::PaneActualView), this, [this] { ActualView(); });
+    actual->setShortcut(QKeySequence(Qt::Key_0));
+    actual->setEnabled(draw->Zoom() > 1.0);
+    menu.addSeparator();
+    const PictureAdjust a = draw->Adjust();
+    const struct {
+        const LangKey& text;
+        int which;
+        int delta;
+        Qt::Key key;
+    } steps[] = {
+        {Lang::PaneBrighter, 0, 1, Qt::Key_B},   {Lang::PaneDarker, 0, -1, Qt::Key_V},
+        {Lang::PaneMoreContrast, 1, 1, Qt::Key_C}, {Lang::PaneLessContrast, 1, -1, Qt::Key_X},
+        {Lang::PaneGammaUp, 2, 1, Qt::Key_G},    {Lang::PaneGammaDown, 2, -1, Qt::Key_F},
+    };
+    for (const auto& st : steps) {
+        QAction* step = menu.addAction(GetLangText(st.text), this,
+                                       [this, which = st.which, delta = st.delta] { StepAdjust(which, delta); });
+        step->setShortcut(QKeySequence(st.key));
+    }
+    QAction* neutral = menu.addAction(GetLangText(Lang::PaneNeutralPicture), this, [this] { NeutralPicture(); });
+    neutral->setShortcut(QKeySequence(Qt::Key_R));
+    neutral->setEnabled(!a.IsNeutral());
+    menu.exec(event->globalPos());
+    event->accept();
 }

@@ -40,6 +40,13 @@ public:
     // shows fewer pictures in this pane than the recording has.
     QString TitleText() const;
 
+    // The pane's magnifier back to the whole picture.
+    void ActualView();
+    // One step of brightness, contrast or gamma (`which`: 0, 1, 2) by `delta`; the picture as
+    // recorded again with NeutralPicture.
+    void StepAdjust(int which, int delta);
+    void NeutralPicture();
+
     const int channel;
     bool isSelected = false;
     bool isMaximized = false;
@@ -50,12 +57,15 @@ public:
 signals:
     void clicked(int channel);
     void doubleClicked(int channel);
+    // The view or the adjustment changed from the pane's menu.
+    void viewChanged(int channel);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     CPlaybackChannel* m_channel;

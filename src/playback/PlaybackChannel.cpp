@@ -592,6 +592,27 @@ void CPlaybackChannel::PlayUnit(CxMemUnit* unit)
 
 // ---- snapshot --------------------------------------------------------------------------------
 
+bool CPlaybackChannel::CopyKeptPicture(PackedPicture* out, uint64_t* stamp)
+{
+    if (!out)
+        return false;
+    CxLockGuard g(m_planeLock);
+    if (!entry || !m_havePicture || m_pictureWidth <= 0 || m_pictureHeight <= 0 || m_planeY.empty())
+        return false;
+    try {
+        out->width = m_pictureWidth;
+        out->height = m_pictureHeight;
+        out->y = m_planeY;
+        out->u = m_planeU;
+        out->v = m_planeV;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (stamp)
+        *stamp = m_pictureStamp;
+    return true;
+}
+
 bool CPlaybackChannel::SaveSnapshot(const std::string& path, uint64_t* stamp)
 {
     std::vector<uint8_t> bytes;

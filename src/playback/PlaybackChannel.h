@@ -9,6 +9,7 @@
 #include "CxEvent.h"
 #include "CxMutex.h"
 #include "FrameRecords.h"
+#include "PictureAdjust.h"
 #include "PlaybackMaths.h"
 #include "ReverseCache.h"
 #include "VideoUnitDecoder.h"
@@ -88,6 +89,9 @@ public:
     // BMP for any other name). False when no picture was decoded yet or the file cannot be written.
     // `stamp`, when given, gets that picture's own time stamp (taken with the picture).
     bool SaveSnapshot(const std::string& path, uint64_t* stamp = nullptr);
+    // A packed copy of the last picture and its own time stamp (a snapshot taken apart from
+    // saving it). False when no picture was decoded yet.
+    bool CopyKeptPicture(PackedPicture* out, uint64_t* stamp);
     // Pictures handed to the sink since decoding started.
     uint64_t PicturesShown() const { return m_shown.load(); }
     // Pictures the draw thread decoded and showed while playing (no repaints, seeks or steps).

@@ -130,12 +130,16 @@ TEST_F(SettingsStore, SaveWritesEveryStoredValueButNeverAssoc264)
     s.Audio = 0;
     s.HardDraw = 5;
     s.SpeedLimit = 90;
+    s.KeepProportions = 1;
+    s.CaptureShown = 1;
+    s.CaptureAdjusted = 1;
     EXPECT_TRUE(SaveSettings(s));
 
     QSettings store(QStringLiteral("Tavrel"), QStringLiteral("Vidorra"));
     QStringList keys = store.allKeys();
     keys.sort();
-    EXPECT_EQ(keys, QStringList({"Audio", "GpsCalib", "GpsOrbit", "HardDraw", "LangFile", "MapName", "ShowMap", "SpeedLimit"}));
+    EXPECT_EQ(keys, QStringList({"Audio", "CaptureAdjusted", "CaptureShown", "GpsCalib", "GpsOrbit", "HardDraw",
+                                 "KeepProportions", "LangFile", "MapName", "ShowMap", "SpeedLimit"}));
 
     AppSettings loaded;
     EXPECT_EQ(LoadSettings(loaded, QLocale(QStringLiteral("zh_CN"))), 1);
@@ -148,6 +152,20 @@ TEST_F(SettingsStore, SaveWritesEveryStoredValueButNeverAssoc264)
     EXPECT_EQ(loaded.Audio.load(), 0);
     EXPECT_EQ(loaded.HardDraw, 5);
     EXPECT_EQ(loaded.SpeedLimit, 90);
+    EXPECT_EQ(loaded.KeepProportions, 1);
+    EXPECT_EQ(loaded.CaptureShown, 1);
+    EXPECT_EQ(loaded.CaptureAdjusted, 1);
+}
+
+TEST_F(SettingsStore, PicturesAreStretchedAndSnapshotsWholeAndAsRecordedByDefault)
+{
+    WriteStore("GpsCalib=1\n");
+    AppSettings s;
+    ASSERT_EQ(LoadSettings(s, QLocale(QLocale::English)), 1);
+    EXPECT_EQ(s.KeepProportions, 0);
+    EXPECT_EQ(s.CaptureShown, 0);
+    EXPECT_EQ(s.CaptureAdjusted, 0);
+    EXPECT_EQ(AppSettings().KeepProportions, 0);
 }
 
 TEST_F(SettingsStore, TheSpeedLimitIsOffByDefaultAndNeverNegative)
@@ -180,11 +198,17 @@ TEST(AppSettingsRecord, CopiesEveryField)
     a.Audio = 0;
     a.HardDraw = 3;
     a.SpeedLimit = 70;
+    a.KeepProportions = 1;
+    a.CaptureShown = 1;
+    a.CaptureAdjusted = 1;
     AppSettings b(a);
     EXPECT_EQ(b.LangFile, "x");
     EXPECT_EQ(b.Audio.load(), 0);
     EXPECT_EQ(b.HardDraw, 3);
     EXPECT_EQ(b.SpeedLimit, 70);
+    EXPECT_EQ(b.KeepProportions, 1);
+    EXPECT_EQ(b.CaptureShown, 1);
+    EXPECT_EQ(b.CaptureAdjusted, 1);
 }
 
 TEST(ModuleDir, IsTheFolderOfTheRunningProgram)

@@ -157,6 +157,7 @@ void CDlgConvert::ApplyLanguageTexts()
     m_ui->chk_subtitles->setText(GetLangText(Lang::ConvertSubtitles));
     m_ui->chk_overlay->setText(GetLangText(Lang::ConvertOverlay));
     m_ui->chk_mosaic->setText(GetLangText(Lang::ConvertMosaic));
+    m_ui->chk_adjust->setText(GetLangText(Lang::ConvertAdjust));
     m_list->SetColumnTitle(kColChannel, GetLangText(Lang::ConvertHeaderChannel));
     m_list->SetColumnTitle(kColFile, GetLangText(Lang::ConvertHeaderFile));
     m_list->SetColumnTitle(kColProgress, GetLangText(Lang::ConvertHeaderProgress));
@@ -173,6 +174,7 @@ void CDlgConvert::UpdateData(bool save)
         m_subtitles = m_ui->chk_subtitles->isChecked();
         m_overlay = m_ui->chk_overlay->isChecked();
         m_mosaic = m_ui->chk_mosaic->isChecked();
+        m_applyAdjust = m_ui->chk_adjust->isChecked();
     } else {
         // Setting the pickers must not come back here through their change signals half-way.
         const QSignalBlocker blockStart(m_ui->id_1013);
@@ -187,10 +189,12 @@ void CDlgConvert::UpdateData(bool save)
         const QSignalBlocker blockMosaic(m_ui->chk_mosaic);
         m_ui->chk_overlay->setChecked(m_overlay);
         m_ui->chk_mosaic->setChecked(m_mosaic);
+        m_ui->chk_adjust->setChecked(m_applyAdjust);
         // Pictures are drawn on and tiled only in the files that are coded again.
         const bool coded = Format() != ExportFormat::Avi;
         m_ui->chk_overlay->setEnabled(coded && m_stop != 0);
         m_ui->chk_mosaic->setEnabled(coded && m_stop != 0);
+        m_ui->chk_adjust->setEnabled(coded && m_stop != 0 && !m_paneAdjust.empty());
     }
 }
 
@@ -242,9 +246,11 @@ void CDlgConvert::OnStart()
     m_stop = 0;
     m_job.SetFormat(Format(), m_subtitles);
     m_job.SetEvidence(m_overlay, m_mosaic);
+    m_job.SetPictureAdjust(m_applyAdjust ? m_paneAdjust : std::vector<PictureAdjust>());
     m_job.SetFirstRecording(SecondOfDay(m_startTime) == m_firstRecordingSecond ? m_firstRecording : 0);
     m_ui->chk_overlay->setEnabled(false);
     m_ui->chk_mosaic->setEnabled(false);
+    m_ui->chk_adjust->setEnabled(false);
     const bool started =
         m_job.Start(*m_day, SecondOfDay(m_startTime), SecondOfDay(m_endTime), folder, names);
     QApplication::restoreOverrideCursor();
@@ -274,6 +280,7 @@ void CDlgConvert::OnStop()
     const bool coded = Format() != ExportFormat::Avi;
     m_ui->chk_overlay->setEnabled(coded);
     m_ui->chk_mosaic->setEnabled(coded);
+    m_ui->chk_adjust->setEnabled(coded && !m_paneAdjust.empty());
 }
 
 void CDlgConvert::reject()
@@ -368,4 +375,13 @@ void CDlgConvert::OnExportChannelDone(int row, bool ok, const QString& error)
 void CDlgConvert::OnExportFinished()
 {
     OnStop();
+}
+
+void CDlgConvert::SetPictureAdjust(const std::vector<PictureAdjust>& perChannel)
+{
+    m_paneAdjust.clear();
+    for (const PictureAdjust& a : perChannel)
+        if (!a.IsNeutral())
+            m_paneAdjust = perChannel;
+    UpdateData(false);
 }

@@ -33,6 +33,10 @@ public:
         m_firstRecordingSecond = startSecond;
     }
 
+    // The picture adjustment of the pane of each channel (index 0: channel 1), which
+    // "Apply picture adjustment" codes into MP4 and Matroska files.
+    void SetPictureAdjust(const std::vector<PictureAdjust>& perChannel);
+
     int DoModal() { return exec(); }
     // Moves values between the bound members and the controls (true: controls to members).
     void UpdateData(bool saveAndValidate);
@@ -51,6 +55,8 @@ public:
     int m_format = 0;          // the container: 0 AVI, 1 MP4, 2 MKV
     bool m_subtitles = false;  // an ".srt" beside each file
     bool m_overlay = false;    // MP4 / MKV: the facts burned into the pictures
+    bool m_applyAdjust = false;   // MP4 / MKV: each channel's pane adjustment coded into its file
+    std::vector<PictureAdjust> m_paneAdjust;   // by channel; empty when every pane is neutral
     bool m_mosaic = false;     // MP4 / MKV: every channel tiled into one file, one row
     std::atomic<int> m_stop{1};   // 1: idle or stopping; 0 while an export runs
 

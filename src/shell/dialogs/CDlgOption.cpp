@@ -33,6 +33,7 @@ CDlgOption::CDlgOption(QWidget* parent, const QString& languageFolder, const Ass
     m_speedLimit = s.SpeedLimit;
     m_showMap = s.ShowMap != 0;
     m_audio = s.Audio.load() != 0;
+    m_keepProportions = s.KeepProportions != 0;
     m_hardDraw = s.HardDraw;
     // The box shows whether the association is in place now (it may come from an earlier run).
     m_assocAtStart = IsAssoc264Registered(m_places);
@@ -80,6 +81,7 @@ void CDlgOption::UpdateData(bool save)
         m_langIndex = m_ui->id_1019->currentIndex();
         m_assoc264 = m_ui->id_1031->isChecked();
         m_audio = m_ui->id_1035->isChecked();
+        m_keepProportions = m_ui->id_1036->isChecked();
     } else {
         m_ui->id_1018->setCurrentIndex(m_mapName);
         m_ui->id_1034->setChecked(m_showMap);
@@ -89,6 +91,7 @@ void CDlgOption::UpdateData(bool save)
         m_ui->id_1019->setCurrentIndex(m_langIndex);
         m_ui->id_1031->setChecked(m_assoc264);
         m_ui->id_1035->setChecked(m_audio);
+        m_ui->id_1036->setChecked(m_keepProportions);
     }
 }
 
@@ -105,6 +108,7 @@ void CDlgOption::ApplyLanguageTexts()
     m_ui->id_1033->setText(GetLangText(Lang::OptionLanguage));
     m_ui->id_1031->setText(GetLangText(Lang::OptionAssoc264));
     m_ui->id_1035->setText(GetLangText(Lang::OptionAudio));
+    m_ui->id_1036->setText(GetLangText(Lang::OptionKeepProportions));
     m_ui->id_1->setText(GetLangText(Lang::OptionOk));
     m_ui->id_2->setText(GetLangText(Lang::OptionCancel));
 }
@@ -142,6 +146,7 @@ void CDlgOption::accept()
     s.Assoc264 = m_assoc264 ? 1 : 0;
     s.ShowMap = m_showMap ? 1 : 0;
     s.Audio.store(m_audio ? 1 : 0);
+    s.KeepProportions = m_keepProportions ? 1 : 0;
     s.HardDraw = m_hardDraw;
     // A file of the program's own Language folder is stored by its name, so the setting still
     // holds when the program is installed or built elsewhere.

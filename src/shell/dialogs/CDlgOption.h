@@ -36,6 +36,7 @@ public:
     int m_langIndex = -1;     // selection of the language list
     bool m_assoc264 = false;
     bool m_audio = true;
+    bool m_keepProportions = false;
     int32_t m_hardDraw = 1;   // no control; written back as it was read
     std::vector<LanguageItem> m_languages;
 

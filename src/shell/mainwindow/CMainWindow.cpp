@@ -282,6 +282,7 @@ void CMainWindow::ApplyChangedOptions(int mapBefore, const QString& languageBefo
         m_timeline->SetSpeedLimit(s.SpeedLimit);
     // Sound on or off in the middle of a recording, too.
     m_video->TakeSoundSetting();
+    m_video->TakePictureSetting();
     if (LanguageFilePath(s.LangFile) != languageBefore) {
         LoadLanguageFile();
         ApplyLanguageLocale();
@@ -484,6 +485,18 @@ bool CMainWindow::OnKey(int key, bool keypad)
         if (c.port >= 0 && c.port < int(m_video->ports().size()))
             m_video->MaximizePort(m_video->ports()[size_t(c.port)], true);
         break;
+    case KeyAction::ActualView:
+        if (CVideoPort* port = m_video->currentPort())
+            port->ActualView();
+        break;
+    case KeyAction::AdjustPicture:
+        if (CVideoPort* port = m_video->currentPort())
+            port->StepAdjust(c.port, c.delta);
+        break;
+    case KeyAction::NeutralPicture:
+        if (CVideoPort* port = m_video->currentPort())
+            port->NeutralPicture();
+        break;
     case KeyAction::None:
         break;
     }
@@ -641,10 +654,11 @@ void CMainWindow::OnCommand(int id)
     case kCmdConvert: {
         // The timeline's in/out marks, when set, are the range to export.
         int start = 0, end = 0;
+        const std::vector<PictureAdjust> adjust = m_video->PaneAdjustments();
         if (currentDay && MarkedRange(&start, &end))
-            HoldRepairsWhile([&] { RunConvertDialogRange(this, currentDay, start, end); });
+            HoldRepairsWhile([&] { RunConvertDialogRange(this, currentDay, start, end, adjust); });
         else if (currentDay)
-            HoldRepairsWhile([&] { RunConvertDialog(this, currentDay); });
+            HoldRepairsWhile([&] { RunConvertDialog(this, currentDay, nullptr, adjust); });
         return;
     }
     case kCmdListExport:
@@ -657,7 +671,7 @@ void CMainWindow::OnCommand(int id)
             recording = adapter->RowAt(row).recording;
         CDayVideo* day = recording && recording->parentDay ? recording->parentDay : currentDay;
         if (day && id == kCmdListExport)
-            HoldRepairsWhile([&] { RunConvertDialog(this, day, recording); });
+            HoldRepairsWhile([&] { RunConvertDialog(this, day, recording, m_video->PaneAdjustments()); });
         else if (day)
             RunGpsExportDialog(this, day, recording);
         return;

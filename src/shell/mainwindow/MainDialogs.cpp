@@ -30,9 +30,11 @@ void RecordingSpan(const CDiskVideo& recording, int* start, int* end)
 }
 } // namespace
 
-void RunConvertDialog(QWidget* parent, CDayVideo* day, const CDiskVideo* recording)
+void RunConvertDialog(QWidget* parent, CDayVideo* day, const CDiskVideo* recording,
+                      const std::vector<PictureAdjust>& adjust)
 {
     CDlgConvert dlg(day, parent);
+    dlg.SetPictureAdjust(adjust);
     if (recording) {
         int start, end;
         RecordingSpan(*recording, &start, &end);
@@ -42,9 +44,11 @@ void RunConvertDialog(QWidget* parent, CDayVideo* day, const CDiskVideo* recordi
     dlg.DoModal();
 }
 
-void RunConvertDialogRange(QWidget* parent, CDayVideo* day, int startSecond, int endSecond)
+void RunConvertDialogRange(QWidget* parent, CDayVideo* day, int startSecond, int endSecond,
+                           const std::vector<PictureAdjust>& adjust)
 {
     CDlgConvert dlg(day, parent);
+    dlg.SetPictureAdjust(adjust);
     dlg.SetTimeRange(startSecond, endSecond);
     dlg.DoModal();
 }

@@ -20,6 +20,8 @@
 #include "ui_mainwindow.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QGridLayout>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -331,23 +333,12 @@ void CMainWindow::OnCapture()
     // The moment of the click: the picture, its own time stamp and the fix the group holds are
     // taken together now, before any dialog lets playback move on.
     const GpsSnapshot gps = m_video->GetGpsSnapshot();
-    QByteArray bmp;
-    uint64_t stamp = 0;
-    {
-        // A private file of our own (made exclusively, readable by us alone): a fixed name in the
-        // shared temporary folder could be a link another user planted.
-        QTemporaryFile temp(QDir(QDir::tempPath()).filePath(QStringLiteral("vidorra-capture-XXXXXX.bmp")));
-        if (port && port->draw && temp.open()) {
-            temp.close();
-            if (port->draw->SaveSnapshot(QFile::encodeName(temp.fileName()).toStdString(), &stamp) && temp.open())
-                bmp = temp.readAll();
-        }
-    }
-    const QImage picture = QImage::fromData(bmp, "BMP");
-    if (picture.isNull()) {
+    CVideoDraw::Snapshot snap;
+    if (!port || !port->draw || !port->draw->TakeSnapshot(&snap) || snap.Encode(ImageKind::Bmp, false, false).empty()) {
         QMessageBox::critical(this, QStringLiteral("Vidorra"), GetLangText(Lang::MainCaptureFail));
         return;
     }
+    const uint64_t stamp = snap.stamp;
     const PictureFacts facts = CaptureFacts(*port, stamp, gps);
     const QString proposed =
         QString::fromStdString(SnapshotName(facts.hasTime, facts.localSecond, facts.channel)) + QStringLiteral(".jpg");
@@ -357,6 +348,8 @@ void CMainWindow::OnCapture()
         path = m_captureChooserForTest(proposed);
     } else if (path.isEmpty()) {
         QFileDialog dialog(this);
+        // Our own dialog: it carries the choices of what the picture shows.
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(QStringLiteral("jpg"));
         dialog.setNameFilters({QStringLiteral("JPEG Files (*.jpg)"), QStringLiteral("PNG Files (*.png)"),
@@ -365,19 +358,40 @@ void CMainWindow::OnCapture()
         connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
             dialog.setDefaultSuffix(filter.section(QLatin1String("*."), 1).chopped(1));
         });
-        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+        auto* shownBox = new QCheckBox(GetLangText(Lang::MainCaptureShown), &dialog);
+        auto* adjustBox = new QCheckBox(GetLangText(Lang::MainCaptureAdjusted), &dialog);
+        shownBox->setChecked(Settings().CaptureShown != 0);
+        adjustBox->setChecked(Settings().CaptureAdjusted != 0);
+        shownBox->setEnabled(!snap.shown.IsWhole());
+        adjustBox->setEnabled(snap.adjusted);
+        if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+            const int row = grid->rowCount();
+            grid->addWidget(shownBox, row, 0, 1, -1);
+            grid->addWidget(adjustBox, row + 1, 0, 1, -1);
+        }
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
             path = dialog.selectedFiles().first();
+            AppSettings& s = Settings();
+            s.CaptureShown = shownBox->isChecked() ? 1 : 0;
+            s.CaptureAdjusted = adjustBox->isChecked() ? 1 : 0;
+            SaveSettings(s);
+        }
     }
     if (path.isEmpty())
         return;
-    // The picture of the moment of the capture, written in the format its new name says.
+    // The picture of the moment of the capture, written in the format its new name says; the
+    // whole picture as recorded unless the user chose the shown part or the adjustment.
     bool saved = false;
-    const ImageKind kind = ImageKindForPath(path.toStdString());
-    if (kind == ImageKind::Bmp || kind == ImageKind::Unknown) {
+    ImageKind kind = ImageKindForPath(path.toStdString());
+    if (kind == ImageKind::Unknown)
+        kind = ImageKind::Bmp;
+    const std::vector<uint8_t> bytes =
+        snap.Encode(kind, Settings().CaptureShown != 0, Settings().CaptureAdjusted != 0);
+    if (!bytes.empty()) {
         QSaveFile out(path);
-        saved = out.open(QIODevice::WriteOnly) && out.write(bmp) == bmp.size() && out.commit();
-    } else {
-        saved = picture.save(path, kind == ImageKind::Png ? "PNG" : "JPG", 90);
+        saved = out.open(QIODevice::WriteOnly) &&
+                out.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) == qint64(bytes.size()) &&
+                out.commit();
     }
     if (!saved) {
         QMessageBox::critical(this, QStringLiteral("Vidorra"), GetLangText(Lang::MainCaptureFail));

@@ -170,6 +170,22 @@ KeyCommand KeyCommandFor(int qtKey, bool /*keypad*/)
         return {KeyAction::MaximizePort, qtKey - Qt::Key_0, false};
     case Qt::Key_5:
         return {KeyAction::MaximizePort, 0, false};
+    case Qt::Key_0:
+        return {KeyAction::ActualView, -1, false};
+    case Qt::Key_B:
+        return {KeyAction::AdjustPicture, 0, false, 1};
+    case Qt::Key_V:
+        return {KeyAction::AdjustPicture, 0, false, -1};
+    case Qt::Key_C:
+        return {KeyAction::AdjustPicture, 1, false, 1};
+    case Qt::Key_X:
+        return {KeyAction::AdjustPicture, 1, false, -1};
+    case Qt::Key_G:
+        return {KeyAction::AdjustPicture, 2, false, 1};
+    case Qt::Key_F:
+        return {KeyAction::AdjustPicture, 2, false, -1};
+    case Qt::Key_R:
+        return {KeyAction::NeutralPicture, -1, false};
     default:
         return {};
     }
@@ -189,6 +205,11 @@ const std::vector<KeyHelpRow>& KeyHelpRows()
         {"PgUp / PgDn", nullptr, &Lang::KeysRecordings},
         {"Ctrl+\u2190 / Ctrl+\u2192", nullptr, &Lang::KeysAlarms},
         {"I / O", nullptr, &Lang::KeysMarks},
+        {"Wheel", &Lang::KeysWheelKey, &Lang::KeysWheel},
+        {"Drag", &Lang::KeysDragKey, &Lang::KeysDrag},
+        {"0", nullptr, &Lang::KeysActualView},
+        {"B / V, C / X, G / F", nullptr, &Lang::KeysAdjust},
+        {"R", nullptr, &Lang::KeysNeutral},
         {"Esc", nullptr, &Lang::KeysFullScreen},
     };
     return rows;

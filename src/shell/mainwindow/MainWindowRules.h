@@ -66,11 +66,15 @@ int DayIndexForMenuId(int id, int dayCount);
 bool NeedsDetails(uint32_t durationSec);
 
 // What a key does in the main window (the message filter's table).
-enum class KeyAction { None, Faster, Slower, NormalSpeed, StepForward, StepBack, PlayPause, Prev, Next, MaximizePort };
+enum class KeyAction {
+    None, Faster, Slower, NormalSpeed, StepForward, StepBack, PlayPause, Prev, Next, MaximizePort,
+    ActualView, AdjustPicture, NeutralPicture
+};
 struct KeyCommand {
     KeyAction action = KeyAction::None;
-    int port = -1;          // MaximizePort: index in the group's panes
+    int port = -1;          // MaximizePort: index in the group's panes; AdjustPicture: 0 brightness, 1 contrast, 2 gamma
     bool consumed = false;  // the key goes no further
+    int delta = 0;          // AdjustPicture: one step up (1) or down (-1)
 };
 // `qtKey` is a Qt::Key; `keypad` tells the numeric pad's keys from the others, which act alike: + and - work on
 // both (laptops have no numeric pad); = is normal speed, . and , a frame on and back.

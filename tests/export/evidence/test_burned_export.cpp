@@ -117,7 +117,8 @@ protected:
 
     // Runs the job; the outcome of row 0 and the files of row 0.
     std::vector<std::string> Export(ExportFormat format, bool overlay, bool mosaic, int rows, bool* ok = nullptr,
-                                    std::string* error = nullptr, const std::string& suffix = "")
+                                    std::string* error = nullptr, const std::string& suffix = "",
+                                    const std::vector<PictureAdjust>& adjust = {})
     {
         std::vector<std::string> names;
         for (const std::string& n : RowNames(rows, H(9)))
@@ -128,6 +129,7 @@ protected:
         CExportJob job(&listener);
         job.SetFormat(format, false);
         job.SetEvidence(overlay, mosaic);
+        job.SetPictureAdjust(adjust);
         EXPECT_TRUE(job.Start(day, H(9), H(9, 1), out, names));
         job.Wait();
         const Heard heard = listener.Get();
@@ -179,6 +181,63 @@ TEST_F(BurnedExportTest, OverlayKeepsEveryPictureAndItsTimeAndChangesOnlyTheBand
         EXPECT_LT(RegionPsnr(file, plainFile, 0, 120 - band, 160, band), 20.0);
         fs::remove(file);
     }
+}
+
+// The pane's picture adjustment reaches a file only when the job is given it: the background's
+// luma (77 in the first camera's pictures) rises by three brightness steps (+76) in every
+// picture of the adjusted file, which is coded again with the plain file's pictures and times,
+// with the band or without it; an AVI stays a copy of the recording.
+TEST_F(BurnedExportTest, PictureAdjustmentOnlyWhenAsked)
+{
+    ASSERT_TRUE(AddRecording(day, dir, Spec(3, 1, true)));
+    auto background = [](const std::string& file) {
+        std::vector<int> lumas;
+        for (const std::vector<uint8_t>& pic : Pictures(file, 160, 120))
+            lumas.push_back(pic[size_t(78) * 160 + 150]);   // right, above the band: background only
+        return lumas;
+    };
+    const std::vector<PictureAdjust> brighter = {PictureAdjust{3, 0, 0}};
+    struct Case {
+        const char* name;
+        ExportFormat format;
+        bool overlay;
+        std::vector<PictureAdjust> adjust;
+        int lumaFrom, lumaTo;   // every picture's background luma
+        bool mosaic = false;
+    };
+    const Case cases[] = {
+        {"MP4 as recorded", ExportFormat::Mp4, false, {}, 70, 84},
+        {"MP4 with a neutral pane", ExportFormat::Mp4, false, {PictureAdjust{}}, 70, 84},
+        {"MP4 adjusted", ExportFormat::Mp4, false, brighter, 146, 160},
+        {"MKV adjusted with the band", ExportFormat::Mkv, true, brighter, 146, 160},
+        {"one file with all channels, adjusted", ExportFormat::Mp4, false, brighter, 146, 160, true},
+    };
+    std::string plainTimes;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> files = Export(c.format, c.overlay, c.mosaic, 1, nullptr, nullptr, "", c.adjust);
+        ASSERT_EQ(files.size(), 1u);
+        const std::vector<int> lumas = background(files[0]);
+        ASSERT_EQ(lumas.size(), 15u);
+        for (int l : lumas) {
+            EXPECT_GE(l, c.lumaFrom);
+            EXPECT_LE(l, c.lumaTo);
+        }
+        if (plainTimes.empty())
+            plainTimes = VideoEntries(files[0], "packet=pts_time");
+        else
+            EXPECT_EQ(VideoEntries(files[0], "packet=pts_time"), plainTimes);
+        EXPECT_EQ(DecodeErrors(files[0]), "");
+        fs::remove(files[0]);
+    }
+    // AVI files are the recording's own pictures, whatever the panes show.
+    const std::vector<std::string> plainAvi = Export(ExportFormat::Avi, false, false, 1, nullptr, nullptr, "");
+    ASSERT_EQ(plainAvi.size(), 1u);
+    const std::vector<uint8_t> plainBytes = codectest::ReadFile(plainAvi[0]);
+    fs::remove(plainAvi[0]);
+    const std::vector<std::string> avi = Export(ExportFormat::Avi, false, false, 1, nullptr, nullptr, "", brighter);
+    ASSERT_EQ(avi.size(), 1u);
+    EXPECT_TRUE(codectest::ReadFile(avi[0]) == plainBytes);
 }
 
 TEST_F(BurnedExportTest, MosaicTilesEveryChannelInStep)

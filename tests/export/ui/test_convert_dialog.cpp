@@ -4,6 +4,7 @@
 #include "CDlgConvert.h"
 #include "CxListCtrlEx.h"
 #include "ExportTestTools.h"
+#include "CommandRun.h"
 
 #include "Catalogue.h"
 #include "DiskSearch.h"
@@ -421,4 +422,62 @@ TEST_F(ConvertDialog, OverlayAndOneFileWithAllChannelsMakeOneCodedRow)
     EXPECT_EQ(dlg.m_list->GetItemText(3, 1), "20150601_080000_CH4.MP4");
     Child<QComboBox>(dlg, "cmb_format")->setCurrentIndex(0);
     EXPECT_FALSE(overlay->isEnabled());
+}
+
+namespace {
+
+// Luma of one background pixel of a file's first picture, as ffmpeg decodes it.
+int FirstPictureLuma(const QString& file, int x, int y)
+{
+    const std::string raw = testsupport::OutputOf("ffmpeg -v error -i '" + file.toStdString() +
+                                                  "' -frames:v 1 -vf crop=2:2:" + std::to_string(x) + ":" +
+                                                  std::to_string(y) + " -f rawvideo -pix_fmt yuv420p - 2>/dev/null");
+    // Two by two in the file's own 4:2:0 (no range conversion): 4 luma, 1 + 1 chroma samples.
+    return raw.size() == 6 ? int(uint8_t(raw[0])) : -1;
+}
+
+} // namespace
+
+// "Apply picture adjustment" codes each channel's pane adjustment into its own file (MP4 and
+// Matroska only); unticked, or with every pane as recorded, the pictures are as recorded.
+TEST_F(ConvertDialog, ApplyPictureAdjustmentCodesEachPanesAdjustmentIntoItsChannel)
+{
+    {
+        CDlgConvert plain(Day());
+        plain.SetPictureAdjust(std::vector<PictureAdjust>(4));
+        Child<QComboBox>(plain, "cmb_format")->setCurrentIndex(1);
+        EXPECT_FALSE(Child<QCheckBox>(plain, "chk_adjust")->isEnabled()) << "no pane is adjusted";
+    }
+    CDlgConvert dlg(Day());
+    dlg.show();
+    SetFolder(dlg, m_out.path());
+    dlg.SetTimeRange(8 * 3600, 8 * 3600 + 1);
+    dlg.SetPictureAdjust({PictureAdjust{3, 0, 0}, PictureAdjust{}, PictureAdjust{}, PictureAdjust{}});
+    QCheckBox* adjust = Child<QCheckBox>(dlg, "chk_adjust");
+    ASSERT_TRUE(adjust);
+    EXPECT_EQ(adjust->text(), "Apply picture adjustment");
+    EXPECT_FALSE(adjust->isEnabled()) << "AVI copies the recorded pictures";
+    Child<QComboBox>(dlg, "cmb_format")->setCurrentIndex(1);
+    EXPECT_TRUE(adjust->isEnabled());
+
+    // Three brightness steps add 76 to the luma of channel 1's background.
+    int plainCh1 = -1;
+    for (const bool ticked : {false, true}) {
+        SCOPED_TRACE(ticked ? "ticked" : "not ticked");
+        adjust->setChecked(ticked);
+        QTest::mouseClick(Child<QPushButton>(dlg, "id_1026"), Qt::LeftButton);
+        EXPECT_FALSE(adjust->isEnabled());
+        ASSERT_TRUE(WaitUntil([&] { return !dlg.Running(); }));
+        EXPECT_EQ(Progress(dlg, 0), "100");
+        const int ch1 = FirstPictureLuma(m_out.filePath("20150601_080000_CH1.MP4"), 170, 100);
+        const int ch2 = FirstPictureLuma(m_out.filePath("20150601_080000_CH2.MP4"), 170, 100);
+        if (!ticked) {
+            EXPECT_NEAR(ch1, 77, 10) << "as recorded";
+            plainCh1 = ch1;
+        } else {
+            EXPECT_NEAR(ch1, plainCh1 + 76, 6);
+        }
+        EXPECT_NEAR(ch2, 114, 10) << "channel 2's pane is as recorded";
+        EXPECT_TRUE(adjust->isEnabled());
+    }
 }

@@ -77,6 +77,8 @@ TEST_F(OptionDialog, ShowsTheSettings)
     EXPECT_TRUE(Child<QCheckBox>(dlg, "id_1030")->isChecked());
     EXPECT_FALSE(Child<QCheckBox>(dlg, "id_1031")->isChecked());
     EXPECT_TRUE(Child<QCheckBox>(dlg, "id_1035")->isChecked());
+    EXPECT_FALSE(Child<QCheckBox>(dlg, "id_1036")->isChecked());
+    EXPECT_EQ(Child<QCheckBox>(dlg, "id_1036")->text(), "Keep picture proportions");
     auto* langs = Child<QComboBox>(dlg, "id_1019");
     ASSERT_EQ(langs->count(), 2);
     EXPECT_EQ(langs->itemText(0), "eng");
@@ -103,6 +105,7 @@ TEST_F(OptionDialog, OkWritesEveryChangeAndKeepsTheRest)
     Child<QCheckBox>(dlg, "id_1029")->setChecked(true);
     Child<QCheckBox>(dlg, "id_1030")->setChecked(false);
     Child<QCheckBox>(dlg, "id_1035")->setChecked(false);
+    Child<QCheckBox>(dlg, "id_1036")->setChecked(true);
     Child<QComboBox>(dlg, "id_1019")->setCurrentIndex(0);
     QTest::mouseClick(Child<QPushButton>(dlg, "id_1"), Qt::LeftButton);
     EXPECT_EQ(dlg.result(), 1);
@@ -115,6 +118,8 @@ TEST_F(OptionDialog, OkWritesEveryChangeAndKeepsTheRest)
     EXPECT_EQ(stored.GpsCalib, 0);
     EXPECT_EQ(stored.Audio.load(), 0);
     EXPECT_EQ(stored.HardDraw, 7);
+    EXPECT_EQ(stored.KeepProportions, 1);
+    EXPECT_EQ(Settings().KeepProportions, 1);
     EXPECT_EQ(stored.LangFile, m_langDir + "eng.lng");
     EXPECT_EQ(Settings().MapName, 2);
     EXPECT_EQ(Settings().Audio.load(), 0);
