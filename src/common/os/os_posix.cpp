@@ -189,4 +189,9 @@ void LowerCurrentThreadPriority()
 #endif
 }
 
+void UseBinaryStandardStreams()
+{
+    // POSIX streams never translate line ends.
+}
+
 } // namespace os
