@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -184,6 +186,8 @@ TEST_F(SearchWalk, LinksBackIntoTheTreeAreEnteredOnce)
     EXPECT_EQ(rec.folders.size(), 2u);   // the root and a, each once
 }
 
+#ifndef _WIN32
+// Folder rights and another user: POSIX only.
 TEST_F(SearchWalk, UnreadableFolderIsSkipped)
 {
     testsupport::TempDir dir;
@@ -224,6 +228,7 @@ TEST_F(SearchWalk, UnreadableFolderIsSkipped)
     EXPECT_EQ(got[0], '1');   // not a cancel
     EXPECT_EQ(got[1], '1');   // the readable folder's recording
 }
+#endif
 
 TEST_F(SearchWalk, CancelHalfWayKeepsWhatWasFound)
 {
