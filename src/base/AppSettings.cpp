@@ -2,6 +2,8 @@
 // HKEY_CURRENT_USER on Windows), and the first-start defaults by the user's language.
 #include "AppSettings.h"
 
+#include "LangLookup.h"
+
 #include <QLocale>
 #include <QSettings>
 #include <QVariant>
@@ -58,17 +60,15 @@ AppSettings& Settings()
 
 void ApplyLanguageDefaults(AppSettings& settings, const QLocale& userLocale)
 {
-    QString file = QStringLiteral("eng.lng");
+    // The language and its script decide; the region only stands in for a script not given.
+    std::string name = QLocale::languageToCode(userLocale.language()).toStdString();
+    if (userLocale.script() == QLocale::TraditionalChineseScript)
+        name += "-Hant";
+    else if (userLocale.script() == QLocale::SimplifiedChineseScript)
+        name += "-Hans";
     // OpenStreetMap for everyone: the Baidu and Google pages need the user's own keys.
-    const int32_t map = 2;
-    if (userLocale.language() == QLocale::Chinese) {
-        const bool traditional = userLocale.script() == QLocale::TraditionalChineseScript;
-        file = traditional ? QStringLiteral("cht.lng") : QStringLiteral("chs.lng");
-    } else if (userLocale.language() == QLocale::Russian) {
-        file = QStringLiteral("rus.lng");
-    }
-    settings.LangFile = GetDataDir() + QStringLiteral("Language/") + file;
-    settings.MapName = map;
+    settings.LangFile = GetDataDir() + QStringLiteral("Language/") + QString::fromStdString(DefaultLanguageFile(name));
+    settings.MapName = 2;
 }
 
 int LoadSettings() { return LoadSettings(Settings(), QLocale::system()); }

@@ -3,15 +3,15 @@
 // element, the form or the key is missing.
 //
 // The language file is read once at start-up; lookups run on the user-interface thread only.
-// Texts are returned as QString (the file holds UTF-8).
+// Texts are returned as QString (the file holds UTF-8). This is the windows' face of
+// LangLookup.h, which holds the data.
 #pragma once
 
 #include "LangKeys.h"
+#include "LangLookup.h"
 
 #include <QLocale>
 #include <QString>
-
-class XmlDocument;
 
 // Reads the settings' LangFile (see AppSettings.h) and keeps its texts for the rest of the run.
 // A missing or unreadable file leaves every lookup on its default. Call after LoadSettings().
@@ -19,8 +19,6 @@ void LoadLanguageFile();
 // Reads `path` in place of the texts held so far (tests and vidorra-cli). False when the file
 // cannot be read; a file that reads but parses only in part still serves what it holds.
 bool LoadLanguageFile(const QString& path);
-// The parsed language file, or null when none was read (diagnostics only).
-const XmlDocument* LanguageDocument();
 
 // The text of `key` under `form`, or `defaultText` when there is none. An element without
 // character data gives an empty text (it replaces the default).

@@ -1,6 +1,8 @@
 // The folder of the running program, and the data folder found from it.
 #include "AppSettings.h"
 
+#include "LangLookup.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -25,9 +27,7 @@ QString GetModuleDir()
 
 QString DataDirFor(const QString& programDir, const QString& override)
 {
-    const QString dir = override.isEmpty() ? programDir + QStringLiteral("/../share/vidorra")
-                                           : QDir(override).absolutePath();
-    return QDir::cleanPath(dir) + QLatin1Char('/');
+    return QString::fromStdString(DataFolderFor(programDir.toStdString(), override.toStdString()));
 }
 
 QString GetDataDir()

@@ -1,8 +1,8 @@
 #include "CatalogueText.h"
 
-#include "LangTexts.h"
+#include "LangLookup.h"
 
 std::string CatalogueLangText(const char* form, const char* key, const char* defaultText)
 {
-    return GetLangText(form, key, QString::fromUtf8(defaultText)).toStdString();
+    return LangText(form, key, defaultText);
 }

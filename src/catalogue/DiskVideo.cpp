@@ -297,7 +297,6 @@ RepairNote WhyNotWritable(const std::string& path)
         note.reason = "in use by another reader";
         return note;
     }
-    errno = 0;
     if (std::FILE* f = os::OpenStream(path, "r+b")) {
         std::fclose(f);
         // Writable but locked exclusively: another repair has it.
@@ -305,7 +304,7 @@ RepairNote WhyNotWritable(const std::string& path)
         note.reason = "in use by another reader";
         return note;
     }
-    note.reason = errno ? std::strerror(errno) : "cannot be opened for writing";
+    note.reason = os::LastErrorText();
     return note;
 }
 } // namespace

@@ -8,9 +8,11 @@
 
 #include <CLI/CLI.hpp>
 
+#ifndef VIDORRA_NO_FFMPEG
 extern "C" {
 #include <libavutil/log.h>
 }
+#endif
 
 #include <cstdio>
 #include <functional>
@@ -235,8 +237,12 @@ void DefineGlobals(CLI::App& app, GlobalOptions& g)
 // The libraries' messages are noise for a script; -v lets them through at rising levels.
 void SetLibraryLogging(int verbose)
 {
+#ifdef VIDORRA_NO_FFMPEG
+    (void)verbose;   // no video library to speak
+#else
     static const int kLevels[] = {AV_LOG_QUIET, AV_LOG_INFO, AV_LOG_VERBOSE, AV_LOG_DEBUG, AV_LOG_TRACE};
     av_log_set_level(kLevels[verbose < 0 ? 0 : verbose > 4 ? 4 : verbose]);
+#endif
 }
 
 // "vidorra-cli COMMAND" for the command being parsed when an error came, else "vidorra-cli".

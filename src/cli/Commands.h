@@ -81,3 +81,6 @@ int CmdAudio(const AudioOptions& o);
 int CmdLang(const LangOptions& o);
 int CmdExport(const ExportOptions& o);
 int CmdGps(const GpsOptions& o);
+
+// A build without FFmpeg asked for `what`, which needs it: says so on stderr, gives 1.
+int RefuseWithoutFfmpeg(const char* what);

@@ -42,12 +42,18 @@ bool WriteWholeFile(const std::string& path, const uint8_t* data, size_t size, s
     const std::string temp = os::Utf8FromPath(target) + ".part" + std::to_string(os::ProcessId());
     std::FILE* f = os::OpenStream(temp, "wb");
     if (!f)
-        return Fail(why, "cannot create a file there");
+        return Fail(why, "cannot create a file there: " + os::LastErrorText());
     bool ok = std::fwrite(data, 1, size, f) == size;
     ok = std::fflush(f) == 0 && ok;
+    // The system's reason of the first failure, before the clean-up calls replace it.
+    std::string reason = ok ? std::string() : os::LastErrorText();
     ok = std::fclose(f) == 0 && ok;
+    if (!ok && reason.empty())
+        reason = os::LastErrorText();
     if (ok && os::ReplaceFile(temp, os::Utf8FromPath(target)))
         return true;
+    if (reason.empty())
+        reason = os::LastErrorText();
     os::RemoveFile(temp);
-    return Fail(why, "write failed");
+    return Fail(why, "write failed: " + reason);
 }

@@ -126,6 +126,13 @@ int CmdExport(const ExportOptions& options)
         std::fprintf(stderr, "vidorra-cli export: --overlay and --mosaic need --format mp4 or mkv\n");
         return 2;
     }
+#ifdef VIDORRA_NO_FFMPEG
+    if (format != ExportFormat::Avi)
+        return RefuseWithoutFfmpeg(options.mosaic    ? "export --mosaic"
+                                   : options.overlay ? "export --overlay"
+                                   : format == ExportFormat::Mp4 ? "export --format mp4"
+                                                                 : "export --format mkv");
+#endif
     PackedDate day = 0;
     int start = 0, end = 0;
     if (!ParseDay(date, &day)) {

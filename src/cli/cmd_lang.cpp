@@ -2,19 +2,17 @@
 // FILE as its language file, as UTF-8 on stdout.
 #include "Commands.h"
 
-#include "LangTexts.h"
+#include "LangLookup.h"
 #include "XmlReader.h"
-
-#include <QString>
 
 #include <cstdio>
 
 int CmdLang(const LangOptions& options)
 {
-    const bool read = LoadLanguageFile(QString::fromLocal8Bit(options.file.c_str()));
-    const QString fallback = options.hasFallback ? QString::fromLocal8Bit(options.fallback.c_str()) : QString();
-    const QByteArray text = GetLangText(options.form.c_str(), options.key.c_str(), fallback).toUtf8();
-    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+    const bool read = ReadLanguageFile(options.file);
+    const std::string fallback = options.hasFallback ? options.fallback : std::string();
+    const std::string text = LangText(options.form.c_str(), options.key.c_str(), fallback);
+    std::fwrite(text.data(), 1, text.size(), stdout);
     std::fputc('\n', stdout);
 
     // Diagnostics: the program itself stays silent and serves what it can.

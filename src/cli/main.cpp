@@ -8,6 +8,8 @@
 
 int main(int argc, char** argv)
 {
+    // The progress line erases to the end of its line with an escape.
+    os::EnableConsoleEscapes();
     // The arguments as UTF-8 whatever the system hands main().
     std::vector<std::string> args = os::Utf8Arguments(argc, argv);
     std::vector<char*> pointers;

@@ -1,6 +1,7 @@
 #include "G726.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <iterator>
 #include <cstdlib>
@@ -45,7 +46,7 @@ using Float11 = G726State::Float11;
 inline int Sign(int v) { return v < 0 ? -1 : 1; }
 
 // floor(log2(v)) for 0 < v < 65536; 0 for 0.
-inline int Log2(unsigned v) { return v ? 31 - __builtin_clz(v) : 0; }
+inline int Log2(unsigned v) { return v ? 31 - std::countl_zero(v) : 0; }
 
 inline Float11 ToFloat(int i)
 {

@@ -1,11 +1,10 @@
 #include "VoiceDecoder.h"
 
+#include "G711.h"
 #include "G726.h"
 
 #include <algorithm>
 #include <cstring>
-
-#include <spandsp.h>
 
 namespace {
 
@@ -156,11 +155,11 @@ int VoiceDecodeFrame(void* state, const uint8_t* input, int16_t* output, uint16_
     switch (coding) {
     case kVoiceALaw:
         for (size_t i = 0; i < samples; ++i)
-            output[i] = alaw_to_linear(input[i]);
+            output[i] = ALawToLinear(input[i]);
         break;
     case kVoiceMuLaw:
         for (size_t i = 0; i < samples; ++i)
-            output[i] = ulaw_to_linear(input[i]);
+            output[i] = MuLawToLinear(input[i]);
         break;
     case kVoiceG726_16:
     case kVoiceG726_40: {

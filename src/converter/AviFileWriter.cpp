@@ -1,5 +1,7 @@
 #include "AviFileWriter.h"
 
+#include "PlatformFile.h"
+
 #include <algorithm>
 
 #include <cerrno>
@@ -35,11 +37,7 @@ private:
 
 std::FILE* OpenForWriting(const std::filesystem::path& path)
 {
-#ifdef _WIN32
-    return _wfopen(path.c_str(), L"wb");
-#else
-    return std::fopen(path.c_str(), "wb");
-#endif
+    return os::OpenStream(os::Utf8FromPath(path), "wb");
 }
 
 } // namespace

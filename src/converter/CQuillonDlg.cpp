@@ -111,7 +111,7 @@ void CQuillonDlg::OnConvert()
         result = ConvertRecording(ToPath(m_inputPath), ToPath(m_outputPath));
     }
     if (result.Ok())
-        QMessageBox::information(this, windowTitle(), QuillonMessage(result));
+        QMessageBox::information(this, windowTitle(), QString::fromStdString(QuillonMessage(result)));
     else
-        QMessageBox::critical(this, windowTitle(), QuillonMessage(result));
+        QMessageBox::critical(this, windowTitle(), QString::fromStdString(QuillonMessage(result)));
 }

@@ -1,5 +1,7 @@
 #include "QuillonConvert.h"
 
+#include "PlatformFile.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -22,20 +24,17 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-File OpenForReading(const std::filesystem::path& path)
-{
-#ifdef _WIN32
-    return File(_wfopen(path.c_str(), L"rb"));
-#else
-    return File(std::fopen(path.c_str(), "rb"));
-#endif
-}
 
 // The path in UTF-8: path::string() would throw on Windows for a name outside the ANSI code page.
 std::string Utf8(const std::filesystem::path& path)
 {
     const std::u8string bytes = path.u8string();
     return std::string(bytes.begin(), bytes.end());
+}
+
+File OpenForReading(const std::filesystem::path& path)
+{
+    return File(os::OpenStream(Utf8(path), "rb"));
 }
 
 ConvertResult Fail(ConvertStatus status, const std::string& what, const std::filesystem::path& path,
@@ -110,7 +109,7 @@ ConvertResult ConvertRecording(const std::filesystem::path& input, const std::fi
 {
     File in = OpenForReading(input);
     if (!in)
-        return Fail(ConvertStatus::InputNotOpened, "Cannot open the input file", input, Reason(errno));
+        return Fail(ConvertStatus::InputNotOpened, "Cannot open the input file", input, os::LastErrorText());
 
     uint8_t header[kQuillonHeaderSize];
     const size_t got = std::fread(header, 1, sizeof header, in.get());
@@ -133,7 +132,7 @@ ConvertResult ConvertRecording(const std::filesystem::path& input, const std::fi
     writer.SetAudioFormat(AudioFormatOf(sound));
     writer.SetSizeLimit(sizeLimit);
     if (!writer.Open(output))
-        return Fail(ConvertStatus::OutputNotOpened, "Cannot create the output file", output, Reason(errno));
+        return Fail(ConvertStatus::OutputNotOpened, "Cannot create the output file", output, os::LastErrorText());
 
     const uint8_t framesPerSecond = header[37];
     const uint16_t width = U16(header + 40);

@@ -1,12 +1,21 @@
 #include "QuillonTexts.h"
 
+#include "LangLookup.h"
+
+#ifdef QUILLON_QT_SETTINGS
 #include "AppSettings.h"
 #include "LangTexts.h"
+#endif
 
 void LoadQuillonLanguage()
 {
+#ifdef QUILLON_QT_SETTINGS
+    // The windows' own reading: on Windows the settings live in the registry.
     LoadSettings();
     LoadLanguageFile();
+#else
+    ReadUserLanguageFile();
+#endif
 }
 
 namespace {
@@ -29,11 +38,9 @@ const LangKey& WordsOf(ConvertStatus status)
 
 } // namespace
 
-QString QuillonMessage(const ConvertResult& result)
+std::string QuillonMessage(const ConvertResult& result)
 {
     if (result.Ok())
-        return GetLangText(Lang::QuillonDone);
-    return GetLangText(WordsOf(result.status)) + QStringLiteral(" \"") +
-           QString::fromStdString(result.file) + QStringLiteral("\": ") +
-           QString::fromLocal8Bit(result.reason.c_str());
+        return LangText(Lang::QuillonDone);
+    return LangText(WordsOf(result.status)) + " \"" + result.file + "\": " + result.reason;
 }

@@ -4,10 +4,12 @@
 
 #include "QuillonConvert.h"
 
-#include <QString>
+#include <string>
 
-// Reads the settings and the language file they name. Call once, after the application object.
+// Reads the settings and the language file they name. Call once, after the application object
+// (when there is one).
 void LoadQuillonLanguage();
 
-// A failed conversion's message in the user's language: its words, the file and the reason.
-QString QuillonMessage(const ConvertResult& result);
+// A failed conversion's message in the user's language (UTF-8): its words, the file and the
+// reason.
+std::string QuillonMessage(const ConvertResult& result);

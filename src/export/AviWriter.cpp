@@ -4,8 +4,15 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 thread_local int AVI_last_error = AVI_ERR_NONE;
+
+namespace {
+thread_local std::string g_systemReason;
+} // namespace
+
+const char* AVI_system_reason() { return g_systemReason.c_str(); }
 
 namespace {
 constexpr uint32_t kIndexEntryBytes = 16;
@@ -19,6 +26,9 @@ constexpr int kJunkEnd = kMovieListOffset - 8;           // the "JUNK" payload e
 int Fail(int code)
 {
     AVI_last_error = code;
+    // Taken at once: the clean-up after a failure makes calls of its own.
+    const bool system = code == AVI_ERR_OPEN || code == AVI_ERR_WRITE || code == AVI_ERR_CLOSE;
+    g_systemReason = system ? os::LastErrorText() : std::string();
     return -1;
 }
 
@@ -170,9 +180,9 @@ AVI_output* AVI_open_output(const char* path)
     }
     static const uint8_t zeros[kAviHeaderBytes] = {};
     if (std::fwrite(zeros, 1, sizeof zeros, out->file) != sizeof zeros) {
+        Fail(AVI_ERR_WRITE);
         std::fclose(out->file);
         std::free(out);
-        Fail(AVI_ERR_WRITE);
         return nullptr;
     }
     out->pos = kAviHeaderBytes;

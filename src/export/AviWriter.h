@@ -48,6 +48,8 @@ enum : int {
 extern thread_local int AVI_last_error;
 // The text of a code ("AVI writer - ..."); an unknown code gives the text of 0.
 const char* AVI_error_text(int code);
+// The system's reason for the last failed open, write or close of this thread (UTF-8), or "".
+const char* AVI_system_reason();
 
 // Creates or truncates the file and reserves the header area; null on failure.
 AVI_output* AVI_open_output(const char* path);

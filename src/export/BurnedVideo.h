@@ -3,6 +3,10 @@
 // picture with libavfilter, and the picture is coded again as H.264 at the time of its unit.
 #pragma once
 
+#ifdef VIDORRA_NO_FFMPEG
+#include "BurnedVideoAbsent.h"
+#else
+
 #include "ChannelAvi.h"
 #include "FilterGraph.h"
 #include "PictureFacts.h"
@@ -44,3 +48,5 @@ private:
     int m_sourceWidth = 0;    // the decoded pictures' size (the coded one is rounded down to even)
     int m_sourceHeight = 0;
 };
+
+#endif

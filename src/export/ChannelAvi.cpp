@@ -22,6 +22,8 @@ bool CChannelAvi::Open(const VideoDescription& video)
 bool CChannelAvi::Fail(const std::string& path)
 {
     m_error = std::string(AVI_error_text(AVI_last_error)) + ": " + path;
+    if (*AVI_system_reason())
+        m_error += std::string(" (") + AVI_system_reason() + ")";
     return false;
 }
 

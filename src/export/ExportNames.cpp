@@ -1,5 +1,6 @@
 // The export's file names and its progress arithmetic.
 #include "ExportJob.h"
+#include "MosaicExport.h"
 #include "OutputRemoval.h"
 #include "PathRules.h"
 #include "PlatformFile.h"
@@ -76,4 +77,11 @@ int ExportPercent(int position, int firstStart, int lastEnd)
         return 0;
     const int64_t percent = (int64_t(position) - firstStart) * 100 / (int64_t(lastEnd) - firstStart);
     return int(std::clamp<int64_t>(percent, 0, 100));
+}
+
+std::string MosaicFileName(PackedDate date, int startSecond, ExportFormat format)
+{
+    const std::string channelName = ExportFileName(date, startSecond, 0);   // "…_CH1.AVI"
+    const size_t tag = channelName.rfind("_CH");
+    return ExportNameFor(channelName.substr(0, tag) + "_ALL.AVI", format == ExportFormat::Mkv ? format : ExportFormat::Mp4);
 }

@@ -478,13 +478,6 @@ bool Mosaic::Run(std::string* error)
 }
 } // namespace
 
-std::string MosaicFileName(PackedDate date, int startSecond, ExportFormat format)
-{
-    const std::string channelName = ExportFileName(date, startSecond, 0);   // "…_CH1.AVI"
-    const size_t tag = channelName.rfind("_CH");
-    return ExportNameFor(channelName.substr(0, tag) + "_ALL.AVI", format == ExportFormat::Mkv ? format : ExportFormat::Mp4);
-}
-
 int MosaicColumns(int channels)
 {
     return LayoutForChannels(channels) + 1;

@@ -17,6 +17,18 @@ int ConsoleColumns();
 
 int ProcessId();
 
+// The running program's file (links followed) as UTF-8, or empty when it cannot be learnt.
+std::string ProgramPath();
+// An environment variable as UTF-8; empty when unset.
+std::string EnvironmentText(const char* name);
+// The user's language and region as "ll_RR" or "ll-Script-RR" ("ru_RU", "zh-Hant-TW"), from
+// LC_ALL, LC_MESSAGES or LANG on POSIX and the user's locale on Windows; empty when none.
+std::string UserLocaleName();
+
+// Lets the console on standard error act on ANSI escapes (the progress line's erase-to-end). A
+// Windows console needs virtual-terminal mode switched on; elsewhere nothing is needed.
+void EnableConsoleEscapes();
+
 // Lowers the calling thread's scheduling priority.
 void LowerCurrentThreadPriority();
 

@@ -3,7 +3,9 @@
 #include "Process.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fcntl.h>
 #include <stdio_ext.h>
 #include <sys/file.h>
@@ -179,6 +181,34 @@ int ProcessId()
 {
     return int(::getpid());
 }
+
+std::string ProgramPath()
+{
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : self.string();
+}
+
+std::string EnvironmentText(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+std::string UserLocaleName()
+{
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        std::string value = EnvironmentText(name);
+        if (value.empty())
+            continue;
+        // "ru_RU.UTF-8@euro": the codeset and modifier say nothing of the language.
+        value = value.substr(0, value.find_first_of(".@"));
+        return value == "C" || value == "POSIX" ? std::string() : value;
+    }
+    return {};
+}
+
+void EnableConsoleEscapes() {}
 
 void LowerCurrentThreadPriority()
 {

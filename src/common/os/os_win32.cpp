@@ -18,7 +18,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <cwchar>
 
 namespace os {
 
@@ -276,6 +278,44 @@ int ConsoleColumns()
 int ProcessId()
 {
     return int(GetCurrentProcessId());
+}
+
+std::string ProgramPath()
+{
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(nullptr, path.data(), DWORD(path.size()));
+        if (n == 0)
+            return {};
+        if (n < path.size())
+            return Narrow(path.data(), n);
+        path.resize(path.size() * 2);
+    }
+}
+
+std::string EnvironmentText(const char* name)
+{
+    const wchar_t* value = _wgetenv(Wide(name).c_str());
+    return value ? Narrow(value, std::wcslen(value)) : std::string();
+}
+
+std::string UserLocaleName()
+{
+    wchar_t name[LOCALE_NAME_MAX_LENGTH] = {};
+    const int n = GetUserDefaultLocaleName(name, LOCALE_NAME_MAX_LENGTH);
+    return n > 1 ? Narrow(name, size_t(n - 1)) : std::string();
+}
+
+#ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
+#define ENABLE_VIRTUAL_TERMINAL_PROCESSING 0x0004
+#endif
+
+void EnableConsoleEscapes()
+{
+    const HANDLE console = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    if (console != INVALID_HANDLE_VALUE && GetConsoleMode(console, &mode))
+        SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
 }
 
 void LowerCurrentThreadPriority()
