@@ -129,6 +129,8 @@ int RunCommandLine(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // The same bytes on every system in what it prints.
+    os::UseBinaryStandardStreams();
     if (argc > 1)
         return RunCommandLine(argc, argv);
 #ifdef QUILLON_WITH_DIALOG

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 DayGps DayGpsOf(const GpsTrack& track, int64_t midnight)
 {
@@ -60,7 +61,7 @@ int NearestSample(const std::vector<SpeedSample>& samples, double t, double with
 
 int NearestRoutePoint(const std::vector<RoutePoint>& route, double latitude, double longitude)
 {
-    const double scale = std::cos(latitude * M_PI / 180.0);
+    const double scale = std::cos(latitude * std::numbers::pi / 180.0);
     int best = -1;
     double bestDistance = 0;
     for (size_t i = 0; i < route.size(); ++i) {
