@@ -48,19 +48,20 @@ normalise() { sed -e 's|\\\\|/|g' "$1" > "$1.n" && mv "$1.n" "$1"; }
 
 # One answer on standard output: NAME then the command line after the program's name.
 answer() {
-    local name=$1; shift
+    local label=$1; shift
+    local name=${label//\//_}
     local out="$work/out"; mkdir -p "$out"
     local ls=0 ws=0
     "$linux/vidorra-cli" -q "$@" > "$out/$name.linux" 2>"$out/$name.linux.err" || ls=$?
     "$WINE" "$windows/vidorra-cli.exe" -q "$@" > "$out/$name.windows" 2>"$out/$name.windows.err" || ws=$?
     normalise "$out/$name.windows"
     if [ "$ls" -ne 0 ] || [ "$ws" -ne 0 ]; then
-        fail "FAILED: $name (exit $ls on Linux, $ws on Windows)"
+        fail "FAILED: $label (exit $ls on Linux, $ws on Windows)"
         cat "$out/$name.linux.err" "$out/$name.windows.err" >&2
         return
     fi
-    [ -s "$out/$name.linux" ] || { fail "EMPTY: $name"; return; }
-    compare "$name" "$out/$name.linux" "$out/$name.windows"
+    [ -s "$out/$name.linux" ] || { fail "EMPTY: $label"; return; }
+    compare "$label" "$out/$name.linux" "$out/$name.windows"
 }
 
 for r in "${recordings[@]}"; do
@@ -68,7 +69,6 @@ for r in "${recordings[@]}"; do
     answer "frames $r" frames "$r"
 done
 answer "scan --details" scan --details .
-first=${recordings[0]}
 answer "gps (GPX) of the folder" gps "$deep" --format gpx --out -
 
 # The day and range of the deep folder's recordings, from the first one's name.

@@ -89,10 +89,11 @@ TEST_F(Windows, ANonAsciiFolderIsSearchedReadAndExportedInto)
 
     // Read: its details and its frames.
     found->LoadDetails();
-    EXPECT_EQ(found->durationSec, 4u);
     std::unique_ptr<CxFileReader> reader(CreateFileReader(0, found->filePath, 0));
     ASSERT_TRUE(reader);
-    EXPECT_FALSE(fx::ReadHeads(*reader).empty());
+    EXPECT_EQ(found->durationSec, 3u);   // four seconds of pictures, the last one starting at 3 s
+    EXPECT_EQ(reader->GetDuration(), 3);
+    EXPECT_GE(fx::ReadHeads(*reader).size(), 4u * 5);   // every picture, 5 a second
 
     // An AVI written into the same folder, under a non-ASCII name.
     const std::string avi = folder + "\\экспорт 导出.avi";
