@@ -8,9 +8,11 @@
 # quillon.exe, which run under Wine ($WINE, default wine64 or wine; $WINEPREFIX as set).
 #
 # Paths: every command is given paths relative to the tree's top, from there, so both programs
-# print the same text for them. Windows joins the paths it finds itself with "\" (escaped "\\"
-# in JSON): the Windows answers get "\\" turned into "/" before the comparison, and nothing else.
-# No answer here holds a backslash of its own (the recordings' text fields are plain).
+# print the same text for them. Where an answer holds a path the program made absolute (scan),
+# the top folder's path is replaced by "<top>" in both answers. Windows joins the paths it finds
+# itself with "\" (escaped "\\" in JSON): the Windows answers get "\\" turned into "/" before
+# the comparison. Nothing else is changed; no answer here holds a backslash of its own (the
+# recordings' text fields are plain).
 set -euo pipefail
 linux=$(cd "$1" && pwd)
 windows=$(cd "$2" && pwd)
@@ -44,7 +46,12 @@ compare() {   # NAME LINUX_FILE WINDOWS_FILE
         diff <(head -c 4000 "$2" | od -c | head -40) <(head -c 4000 "$3" | od -c | head -40) | head -20 || true
     fi
 }
-normalise() { sed -e 's|\\\\|/|g' "$1" > "$1.n" && mv "$1.n" "$1"; }
+# The top folder's own path (scan prints absolute paths) becomes "<top>" in both answers; Wine
+# shows it on drive Z:.
+normalise() {   # FILE [windows]
+    if [ "${2:-}" = windows ]; then sed -e 's|\\\\|/|g' "$1" > "$1.n" && mv "$1.n" "$1"; fi
+    TOP="$top" perl -pe 's/(?:[A-Za-z]:)?\Q$ENV{TOP}\E/<top>/g' "$1" > "$1.n" && mv "$1.n" "$1"
+}
 
 # One answer on standard output: NAME then the command line after the program's name.
 answer() {
@@ -54,7 +61,8 @@ answer() {
     local ls=0 ws=0
     "$linux/vidorra-cli" -q "$@" > "$out/$name.linux" 2>"$out/$name.linux.err" || ls=$?
     "$WINE" "$windows/vidorra-cli.exe" -q "$@" > "$out/$name.windows" 2>"$out/$name.windows.err" || ws=$?
-    normalise "$out/$name.windows"
+    normalise "$out/$name.linux"
+    normalise "$out/$name.windows" windows
     if [ "$ls" -ne 0 ] || [ "$ws" -ne 0 ]; then
         fail "FAILED: $label (exit $ls on Linux, $ws on Windows)"
         cat "$out/$name.linux.err" "$out/$name.windows.err" >&2
@@ -88,6 +96,7 @@ done
 compare "repaired $(basename "$damaged")" "repair-linux/$(basename "$damaged")" "repair-windows/$(basename "$damaged")"
 
 # An AVI export with subtitles: the same file names and the same bytes.
+mkdir -p "экспорт linux" "экспорт windows"
 "$linux/vidorra-cli" -q export "$deep" --date "$day" --from 00:00:00 --to 23:59:59 --format avi --subtitles \
     --out "экспорт linux" >/dev/null
 "$WINE" "$windows/vidorra-cli.exe" -q export "$deep" --date "$day" --from 00:00:00 --to 23:59:59 --format avi \
