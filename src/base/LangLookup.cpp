@@ -200,22 +200,23 @@ std::string DataFolder()
     return DataFolderFor(dir, os::EnvironmentText("VIDORRA_DATA_DIR"));
 }
 
-std::string StoredLanguageFile()
+std::optional<std::string> StoredLanguageFile()
 {
 #ifdef _WIN32
-    return {};
+    return std::nullopt;
 #else
     std::string config = os::EnvironmentText("XDG_CONFIG_HOME");
     if (config.empty()) {
         const std::string home = os::EnvironmentText("HOME");
         if (home.empty())
-            return {};
+            return std::nullopt;
         config = home + "/.config";
     }
     std::string text;
     if (!ReadWholeFile(config + "/Tavrel/Vidorra.conf", &text))
-        return {};
+        return std::nullopt;
     bool general = true;   // keys before any section belong to [General]
+    bool anyKey = false;
     size_t at = 0;
     while (at < text.size()) {
         size_t end = text.find('\n', at);
@@ -223,20 +224,24 @@ std::string StoredLanguageFile()
             end = text.size();
         const std::string line = text.substr(at, end - at);
         at = end + 1;
-        if (!line.empty() && line[0] == '[')
+        if (!line.empty() && line[0] == '[') {
             general = Lower(line).rfind("[general]", 0) == 0;
-        else if (general && line.rfind("LangFile=", 0) == 0)
+            continue;
+        }
+        anyKey = anyKey || line.find('=') != std::string::npos;
+        if (general && line.rfind("LangFile=", 0) == 0)
             return IniValue(line.substr(9));
     }
-    return {};
+    // A store without LangFile names no file; an empty one is no store.
+    return anyKey ? std::optional<std::string>(std::string()) : std::nullopt;
 #endif
 }
 
 bool ReadUserLanguageFile()
 {
     const std::string dataDir = DataFolder();
-    const std::string stored = StoredLanguageFile();
-    const std::string path = stored.empty() ? dataDir + "Language/" + DefaultLanguageFile(os::UserLocaleName())
-                                            : LanguageFileFor(stored, dataDir);
+    const std::optional<std::string> stored = StoredLanguageFile();
+    const std::string path = stored ? LanguageFileFor(*stored, dataDir)
+                                    : dataDir + "Language/" + DefaultLanguageFile(os::UserLocaleName());
     return ReadLanguageFile(path);
 }

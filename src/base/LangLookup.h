@@ -46,9 +46,10 @@ std::string DataFolderFor(const std::string& programDir, const std::string& over
 std::string DataFolder();
 
 // The LangFile the user's stored settings name (the settings file Vidorra's windows write on
-// POSIX systems), or empty when there is none. Windows keeps them in the registry, which only
-// the windows' Qt form reads: there it is empty.
-std::string StoredLanguageFile();
-// Reads the language file the user's settings name, or that of the user's language when none
-// is stored: the plain form of what the windows do at start-up.
+// POSIX systems): nothing when no settings are stored, empty when they name no file. Windows
+// keeps them in the registry, which only the windows' Qt form reads: there it is nothing.
+std::optional<std::string> StoredLanguageFile();
+// Reads the language file the user's settings name, or that of the user's language when no
+// settings are stored (settings that name none keep the built-in texts): the plain form of what
+// the windows do at start-up.
 bool ReadUserLanguageFile();

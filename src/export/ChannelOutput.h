@@ -10,6 +10,7 @@
 #include "ExportFormat.h"
 #include "GpsTrack.h"
 #include "MediaMuxer.h"
+#include "PictureFacts.h"
 #include "SecondFixes.h"
 #include "Subtitles.h"
 

@@ -74,6 +74,14 @@ TEST(CoreJobs, LanguageLookUpAndTheSettingsLanguage)
                    Stderr::Shown);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.output.find("無法開啟輸入檔案"), std::string::npos) << r.output;
+
+    // Stored settings that name no file keep the built-in words, whatever the system's language.
+    std::ofstream(config / "Tavrel" / "Vidorra.conf") << "[General]\nGpsCalib=1\n";
+    r = RunCommand("XDG_CONFIG_HOME=" + Quote(config.Path()) + " LC_ALL=ru_RU.UTF-8 " + Quote(QUILLON_BIN) + " " +
+                       Quote(dir / "none.h264") + " " + Quote(dir / "out.avi") + " 2>&1",
+                   Stderr::Shown);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find("Cannot open the input file"), std::string::npos) << r.output;
 }
 
 // A file that cannot be written names the path and the system's reason.
