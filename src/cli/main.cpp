@@ -16,5 +16,7 @@ int main(int argc, char** argv)
     for (std::string& a : args)
         pointers.push_back(a.data());
     pointers.push_back(nullptr);
+    // The same bytes on every system, whether text or a file sent to standard output.
+    os::UseBinaryStandardStreams();
     return RunCommandLine(int(args.size()), pointers.data());
 }

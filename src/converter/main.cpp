@@ -8,6 +8,7 @@
 #include "QuillonConvert.h"
 #include "QuillonTexts.h"
 
+#include "PlatformFile.h"
 #include "Process.h"
 
 #ifdef QUILLON_WITH_DIALOG
@@ -44,7 +45,8 @@ int WrongCount()
 // Paths in UTF-8 (the platform layer reads the command line so on every system).
 int ConvertFromCommandLine(const std::string& input, const std::string& output)
 {
-    const ConvertResult r = ConvertRecording(input, output);
+    // UTF-8 names: a plain std::string would become a path in the Windows code page.
+    const ConvertResult r = ConvertRecording(os::PathFromUtf8(input), os::PathFromUtf8(output));
     if (!r.Ok()) {
         std::fprintf(stderr, "quillon: %s\n", QuillonMessage(r).c_str());
         return 1;
@@ -129,6 +131,8 @@ int RunCommandLine(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // The same bytes on every system in what it prints.
+    os::UseBinaryStandardStreams();
     if (argc > 1)
         return RunCommandLine(argc, argv);
 #ifdef QUILLON_WITH_DIALOG

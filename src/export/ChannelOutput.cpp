@@ -2,6 +2,7 @@
 
 #include "ExportJob.h"
 #include "OutputRemoval.h"
+#include "PictureFacts.h"
 #include "PlatformFile.h"
 
 #include <cstdio>

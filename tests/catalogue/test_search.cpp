@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -162,8 +164,10 @@ TEST_F(SearchWalk, FindsRecordingsBelowTheFolderAndSkipsSmallFiles)
     ASSERT_EQ(CountRecordings(cat), 2);
     const CDiskVideo* set = FindEntryByStart(cat, MakePackedDate(2018, 1, 12), MakePackedTime(11, 30, 20));
     ASSERT_TRUE(set);
-    EXPECT_EQ(set->channelFiles, (std::vector<std::string>{dir / "deep/er/H264_20180112_113020_C1_01.264",
-                                                            dir / "deep/er/H264_20180112_113020_C2_01.264"}));
+    // The walk writes the folders it enters with the system's own separator.
+    auto found = [&](const char* inside) { return testsupport::ScratchPath((dir / inside).make_preferred()); };
+    EXPECT_EQ(set->channelFiles, (std::vector<std::string>{found("deep/er/H264_20180112_113020_C1_01.264"),
+                                                            found("deep/er/H264_20180112_113020_C2_01.264")}));
     // One report per folder entered, none per file.
     EXPECT_EQ(rec.folders.size(), 4u);
     EXPECT_EQ(rec.folders[0], dir / "*.*");
@@ -173,7 +177,10 @@ TEST_F(SearchWalk, LinksBackIntoTheTreeAreEnteredOnce)
 {
     testsupport::TempDir dir;
     MakeFile(dir / "a/H264_20180112_103020_N0_01.264");
-    std::filesystem::create_directory_symlink(dir.Path(), dir / "a/loop");
+    std::error_code ec;
+    std::filesystem::create_directory_symlink(dir.Path(), dir / "a/loop", ec);
+    if (ec)   // Windows gives folder links to the privileged only (and Wine has none)
+        GTEST_SKIP() << "no folder links here: " << ec.message();
     std::filesystem::create_directory_symlink(dir / "a", dir / "again");
     SearchParams p;
     p.folder = dir.Path();
@@ -184,6 +191,8 @@ TEST_F(SearchWalk, LinksBackIntoTheTreeAreEnteredOnce)
     EXPECT_EQ(rec.folders.size(), 2u);   // the root and a, each once
 }
 
+#ifndef _WIN32
+// Folder rights and another user: POSIX only.
 TEST_F(SearchWalk, UnreadableFolderIsSkipped)
 {
     testsupport::TempDir dir;
@@ -224,6 +233,7 @@ TEST_F(SearchWalk, UnreadableFolderIsSkipped)
     EXPECT_EQ(got[0], '1');   // not a cancel
     EXPECT_EQ(got[1], '1');   // the readable folder's recording
 }
+#endif
 
 TEST_F(SearchWalk, CancelHalfWayKeepsWhatWasFound)
 {

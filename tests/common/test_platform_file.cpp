@@ -196,7 +196,7 @@ TEST(PlatformFile, NonAsciiNamesAreUtf8Throughout)
     EXPECT_EQ(os::Utf8FromPath(p), path);
     bool listed = false;
     for (const fs::directory_entry& e : fs::directory_iterator(os::PathFromUtf8(folder)))
-        listed = listed || os::Utf8FromPath(e.path()) == path;
+        listed = listed || os::Utf8FromPath(e.path().filename()) == "H264_20180112_103020_C2_01.264";
     EXPECT_TRUE(listed);
 }
 

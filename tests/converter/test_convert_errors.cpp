@@ -19,7 +19,13 @@ TEST(ConvertErrors, MissingInput)
     TempDir dir;
     const ConvertResult r = ConvertRecording(dir / "none.h264", dir / "out.avi");
     EXPECT_EQ(r.status, ConvertStatus::InputNotOpened);
+#ifdef _WIN32
+    // The system's own words: "cannot find the file" on Windows, "File not found" under Wine.
+    EXPECT_TRUE(Mentions(r, dir / "none.h264", "not find") || Mentions(r, dir / "none.h264", "not found"))
+        << r.message;
+#else
     EXPECT_TRUE(Mentions(r, dir / "none.h264", "No such file")) << r.message;
+#endif
     EXPECT_FALSE(std::filesystem::exists(dir / "out.avi"));
 }
 

@@ -1,5 +1,7 @@
 #include "FormatFixtures.h"
 
+#include "PlatformFile.h"
+
 #include <cstring>
 #include <fstream>
 
@@ -75,13 +77,13 @@ fixture::Recording Plain(uint32_t version, int channels, int seconds)
 
 std::vector<uint8_t> ReadAll(const std::string& path)
 {
-    std::ifstream f(path, std::ios::binary);
+    std::ifstream f(os::PathFromUtf8(path), std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
 }
 
 void WriteAll(const std::string& path, const std::vector<uint8_t>& bytes)
 {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    std::ofstream f(os::PathFromUtf8(path), std::ios::binary | std::ios::trunc);
     f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 

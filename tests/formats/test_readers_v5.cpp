@@ -458,13 +458,16 @@ TEST(Paths, LongerThan1025CharactersAreRefused)
     testsupport::TempDir dir;
     std::string file = dir.File("a.264");
     ASSERT_TRUE(fixture::Write(file, fx::Plain(0x502, 1, 2)));
+    // Repeated separators inside the path name the same file on either system; the length
+    // alone decides.
+    const size_t name = file.size() - 5;
     std::string longPath = file;
     while (longPath.size() <= 1025)
-        longPath.insert(0, "/.");
+        longPath.insert(name, "/");
     EXPECT_FALSE(fx::Open(longPath));
     std::string exact = file;
     while (exact.size() < 1025)
-        exact.insert(0, "/");
+        exact.insert(name, "/");
     EXPECT_TRUE(fx::Open(exact));
 }
 

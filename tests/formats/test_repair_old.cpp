@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 using namespace oldfx;
 
@@ -163,6 +165,8 @@ TEST_F(RepairOld, OtherOldVersionsAreNotChanged)
     }
 }
 
+#ifndef _WIN32
+// Another user meets the read-only file: POSIX only.
 TEST_F(RepairOld, AReadOnlyFileOpensForRepairAndIsNotChanged)
 {
     std::string p = dir.Write("r.264", Old(0x300, Footage(5)));
@@ -192,6 +196,7 @@ TEST_F(RepairOld, AReadOnlyFileOpensForRepairAndIsNotChanged)
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(ReadFile(p), before);
 }
+#endif
 
 TEST_F(RepairOld, ARepairWaitsForNoOneAndNeverWritesAFileBeingPlayed)
 {

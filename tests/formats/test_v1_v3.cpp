@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <sys/stat.h>
+#include <filesystem>
 
 using namespace oldfx;
 
@@ -304,7 +304,9 @@ TEST_F(V1V3, AReadOnlyFileStillOpens)
 {
     Recording rec = Old(0x300, Footage(3));
     std::string p = dir.Write("ro.264", rec);
-    ASSERT_EQ(chmod(p.c_str(), 0444), 0);
+    namespace fs = std::filesystem;
+    fs::permissions(p, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
+                    fs::perm_options::replace);
     ReaderPtr r = OpenReader(p);
     ASSERT_TRUE(r);
     EXPECT_EQ(ReadAll(*r).size(), rec.records.size() - 1);

@@ -2,6 +2,8 @@
 // to finished files, writing to disk.
 #include "RecordingWriter.h"
 
+#include "PlatformFile.h"
+
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -217,7 +219,8 @@ std::vector<uint8_t> Build(const Recording& rec)
 namespace {
 bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
 {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    // UTF-8 paths, as the readers take them (Windows reads a narrow name in its code page).
+    std::ofstream f(os::PathFromUtf8(path), std::ios::binary | std::ios::trunc);
     f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     f.close();
     return bool(f);

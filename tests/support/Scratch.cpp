@@ -1,10 +1,11 @@
 #include "Scratch.h"
 
+#include "Process.h"
+
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
-#include <stdlib.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -13,7 +14,43 @@ namespace testsupport {
 namespace {
 fs::path FreshRoot()
 {
-    return fs::temp_directory_path() / ("vidorra-" + std::to_string(::getpid()));
+    return fs::temp_directory_path() / ("vidorra-" + std::to_string(os::ProcessId()));
+}
+
+// A new folder <parent>/<prefix><random letters>, made by this call (never one that was
+// there, so nobody can have planted it or a link in its place).
+fs::path MakeUniqueDir(const fs::path& parent, const std::string& prefix)
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device seed;
+    std::mt19937_64 rng((uint64_t(seed()) << 32) ^ seed());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = prefix;
+        for (int i = 0; i < 10; ++i)
+            name += letters[rng() % (sizeof letters - 1)];
+        const fs::path dir = parent / name;
+        std::error_code ec;
+        if (fs::create_directory(dir, ec)) {
+            fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace, ec);
+            return dir;
+        }
+        if (ec && ec != std::errc::file_exists)
+            break;
+    }
+    throw std::runtime_error("cannot make a scratch folder in " + parent.string());
+}
+
+bool WritableFolder(const fs::path& dir)
+{
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec))
+        return false;
+    try {
+        fs::remove(MakeUniqueDir(dir, "vidorra-probe-"), ec);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 } // namespace
 
@@ -35,7 +72,7 @@ void RemoveFreshDirs()
 fs::path MemoryBackedRoot()
 {
     std::error_code ec;
-    if (fs::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0)
+    if (WritableFolder("/dev/shm"))
         return "/dev/shm";
     fs::path temp = fs::temp_directory_path(ec);
     return ec ? fs::path("/tmp") : temp;
@@ -43,10 +80,7 @@ fs::path MemoryBackedRoot()
 
 TempDir::TempDir(const std::string& tag, const fs::path& root)
 {
-    std::string pattern = ((root.empty() ? fs::temp_directory_path() : root) / ("vidorra-" + tag + "-XXXXXX")).string();
-    if (!::mkdtemp(pattern.data()))
-        throw std::runtime_error("cannot make a scratch folder from " + pattern);
-    m_path = pattern;
+    m_path = MakeUniqueDir(root.empty() ? fs::temp_directory_path() : root, "vidorra-" + tag + "-");
 }
 
 TempDir::~TempDir()

@@ -7,6 +7,23 @@
 
 namespace testsupport {
 
+#ifdef _WIN32
+// The tests hold paths as UTF-8 strings; a Windows path is wide and does not turn into one by
+// itself. A scratch path does, so `std::string p = dir / "a.264"` reads the same on both systems.
+class ScratchPath : public std::filesystem::path {
+public:
+    using std::filesystem::path::path;
+    ScratchPath(std::filesystem::path p) : std::filesystem::path(std::move(p)) {}
+    operator std::string() const
+    {
+        const std::u8string u = u8string();
+        return std::string(u.begin(), u.end());
+    }
+};
+#else
+using ScratchPath = std::filesystem::path;
+#endif
+
 // <temp>/vidorra-<pid>/<name>, emptied and made anew on each call; it stays after the test
 // so its files can be looked at (RemoveFreshDirs takes all of this program's away).
 std::string FreshDir(const std::string& name);
@@ -25,13 +42,13 @@ public:
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 
-    const std::filesystem::path& Path() const { return m_path; }
-    std::filesystem::path operator/(const std::string& name) const { return m_path / name; }
-    // The same path inside, as a string.
-    std::string File(const std::string& name) const { return (m_path / name).string(); }
+    const ScratchPath& Path() const { return m_path; }
+    ScratchPath operator/(const std::string& name) const { return m_path / name; }
+    // The same path inside, as a (UTF-8) string.
+    std::string File(const std::string& name) const { return ScratchPath(m_path / name); }
 
 private:
-    std::filesystem::path m_path;
+    ScratchPath m_path;
 };
 
 // The whole file as text (empty when it cannot be read).

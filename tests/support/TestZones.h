@@ -1,5 +1,7 @@
-// Time zones the catalogue and timeline tests run under: UTC, and a zone with daylight saving
-// written as a POSIX rule so that no zone database is needed.
+// Time zones the catalogue and timeline tests run under: UTC, and a zone with daylight saving,
+// each given through TZ as the C library reads it, so that no zone database is needed: a POSIX
+// rule, or on Windows the C runtime's "name, hours west, summer name" form (its summer time
+// follows fixed rules of its own, not the POSIX rule's dates).
 #pragma once
 
 #include <cstdlib>
@@ -7,6 +9,15 @@
 #include <string>
 
 inline const char* const kZoneUtc = "UTC0";
+#ifdef _WIN32
+inline const char* const kZoneBerlin = "CET-1CEST";
+
+inline void UseZone(const char* tz)
+{
+    _putenv_s("TZ", tz);
+    _tzset();
+}
+#else
 inline const char* const kZoneBerlin = "CET-1CEST,M3.5.0,M10.5.0/3";
 
 inline void UseZone(const char* tz)
@@ -14,6 +25,7 @@ inline void UseZone(const char* tz)
     setenv("TZ", tz, 1);
     tzset();
 }
+#endif
 
 // Offset of local standard time east of UTC, in seconds, for the two zones above.
 inline long StandardOffset(const std::string& tz) { return tz == kZoneUtc ? 0 : 3600; }

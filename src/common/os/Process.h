@@ -32,4 +32,8 @@ void EnableConsoleEscapes();
 // Lowers the calling thread's scheduling priority.
 void LowerCurrentThreadPriority();
 
+// Standard output and error carry the program's bytes as they are: the Windows C runtime would
+// turn each "\n" into "\r\n" (and break a file written to stdout). Call first thing in main().
+void UseBinaryStandardStreams();
+
 } // namespace os

@@ -219,4 +219,9 @@ void LowerCurrentThreadPriority()
 #endif
 }
 
+void UseBinaryStandardStreams()
+{
+    // POSIX streams never translate line ends.
+}
+
 } // namespace os
