@@ -2,6 +2,8 @@
 // Matroska file opens there (MediaAbsent.cpp), and refuses every picture if it were.
 #pragma once
 
+#include "PictureAdjust.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -12,7 +14,7 @@ struct VideoDescription;
 
 class CBurnedVideo {
 public:
-    CBurnedVideo(CMediaMuxer*, bool) {}
+    CBurnedVideo(CMediaMuxer*, bool, bool = true, const LumaTable* = nullptr) {}
     bool Describe(const VideoDescription&, std::string* error) { return Refuse(error); }
     void Continue() {}
     bool PutVideo(const uint8_t*, uint32_t, int64_t, const PictureFacts&, std::string* error) { return Refuse(error); }
