@@ -32,13 +32,17 @@ void CPlaybackEngine::BeginReverse()
             height = std::max(height, c->Facts().height);
         }
     const int limit = ReverseGroupLimit(open, width, height);
+    // The clock stands at the moment shown until every channel has turned round.
+    StartReverseClock();
     for (auto& c : m_channels) {
         if (!c->entry || !c->Reader())
             continue;
         c->ClearQueue();
+        // A picture the draw thread took from the queue before it was cleared is shown before
+        // the channel turns round; only then is the picture shown known.
+        c->BeginReverse(&m_reverseClock, limit);
         const uint64_t shown = c->lastTimestamp.load();
         c->reverseReadBefore = shown + 1;   // the group of the picture shown comes first
-        c->BeginReverse(&m_reverseClock, limit);
         if (shown == 0)
             c->EndReverseRuns();
     }
