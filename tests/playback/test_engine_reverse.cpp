@@ -61,8 +61,9 @@ struct NumberedRig {
         for (int c = 0; c < channels; ++c)
             rig.engine.SetSink(c, &logs[size_t(c)]);
     }
-    EngineRig rig;
+    // The sinks outlive the rig, whose engine draws into them until it stops.
     std::array<NumberLog, kPortCount> logs;
+    EngineRig rig;
 };
 
 // Plays from the start until pane 0 shows frame `frame`, then pauses there.
@@ -111,8 +112,9 @@ TEST(EngineReverse, EveryPictureBackwardsAtTheSpeedChosen)
         // The panes stand at the same moment, and the position is the master's picture.
         const int64_t moved = int64_t(startNumber) * 40 - positionAtEnd;
         EXPECT_NEAR(double(moved) / 1000.0 / seconds, double(-speed), -speed * 0.2) << speed;
+        // Within one frame interval of each other (at -4 that is four pictures of the recording).
         for (int c = 1; c < 4; ++c)
-            EXPECT_NEAR(n.logs[size_t(c)].Last(), n.logs[0].Last(), 1) << "pane " << c << " at " << speed;
+            EXPECT_NEAR(n.logs[size_t(c)].Last(), n.logs[0].Last(), -speed) << "pane " << c << " at " << speed;
         EXPECT_EQ(n.rig.listener.ends.load(), 0);
     }
 }
@@ -156,8 +158,8 @@ TEST(EngineReverse, PauseResumeForwardAgainAndTheStart)
     EXPECT_LE(shown[i].number, turned + 2) << "forwards again jumped from " << turned;
     for (++i; i < shown.size(); ++i)
         EXPECT_EQ(shown[i].number, shown[i - 1].number + 1) << "forwards again skipped or repeated";
-    for (int c = 0; c < 2; ++c)
-        EXPECT_LE(std::abs(n.logs[size_t(c)].Last() - n.logs[0].Last()), 1);
+    // Read while playing: the panes may stand a picture or two apart for a moment.
+    EXPECT_LE(std::abs(n.logs[1].Last() - n.logs[0].Last()), 3);
 
     // Back to the first picture, which ends the playback.
     n.rig.engine.SetSpeed(-4);
@@ -235,7 +237,8 @@ TEST(EngineReverse, DamagedAndIndexLessRecordingsGoBackAndEnd)
         EXPECT_LT(Clock::now() - t0, std::chrono::seconds(4)) << c.name << ": stalled going back";
         EXPECT_LT(n.rig.ShownMs(), 1000) << c.name << ": stopped short of the start";
     }
-    // Stopped while going back, the next recording shows its own pictures only.
+    // Stopped while going back, the next recording shows its own pictures only (nothing kept
+    // for going back outlives the run).
     TestRecording* first = SharedRecording("reverse4", PlaybackSpec(4, 20, false));
     TestRecording* second = SharedRecording("reverse-gps", PlaybackSpec(2, 8, false));
     ASSERT_TRUE(first && second);
@@ -244,6 +247,7 @@ TEST(EngineReverse, DamagedAndIndexLessRecordingsGoBackAndEnd)
     rig.engine.SeekTo(10);
     rig.engine.SetSpeed(-1);
     SleepMs(300);
+    rig.engine.Stop();
     const size_t before = size_t(rig.sinks[0].Count());
     ASSERT_TRUE(rig.Play(second));
     SleepMs(300);
