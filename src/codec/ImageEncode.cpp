@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
 #include <new>
 
 extern "C" {
@@ -126,4 +127,16 @@ std::vector<uint8_t> EncodePicture(const YuvPlanes& planes, ImageKind kind)
     case ImageKind::Unknown: break;
     }
     return {};
+}
+
+bool WriteImageFile(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    if (bytes.empty())
+        return false;
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    if (!f)
+        return false;
+    f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    f.close();
+    return bool(f);
 }

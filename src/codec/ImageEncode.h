@@ -17,6 +17,9 @@ ImageKind ImageKindForPath(const std::string& path);
 // The file's bytes; empty when the picture is unusable or the encoder fails. PNG holds the
 // same pixels as the BMP; JPEG codes the planes themselves (its decoders use the same equations).
 std::vector<uint8_t> EncodePicture(const YuvPlanes& planes, ImageKind kind);
+// Writes encoded image bytes to `path`, replacing what is there. False when nothing is to be
+// written or the file cannot be written whole.
+bool WriteImageFile(const std::string& path, const std::vector<uint8_t>& bytes);
 
 // Gives `frame` (no buffers yet) the picture's size and `format` (an AVPixelFormat: RGB24 or a
 // planar 4:2:0 one) and copies the planes in; chroma of odd sizes repeats the last samples.

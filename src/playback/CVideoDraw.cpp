@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 
 namespace {
 std::atomic<bool> g_keepProportions{false};
@@ -142,17 +141,11 @@ bool CVideoDraw::SaveSnapshot(const std::string& path, uint64_t* stamp, bool sho
     ImageKind kind = ImageKindForPath(path);
     if (kind == ImageKind::Unknown)
         kind = ImageKind::Bmp;
-    const std::vector<uint8_t> bytes = snap.Encode(kind, shownPart, adjusted);
-    if (bytes.empty())
+    if (!WriteImageFile(path, snap.Encode(kind, shownPart, adjusted)))
         return false;
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    if (!f)
-        return false;
-    f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    f.close();
     if (stamp)
         *stamp = snap.stamp;
-    return bool(f);
+    return true;
 }
 
 // ---- magnifier and adjustment -----------------------------------------------------------------

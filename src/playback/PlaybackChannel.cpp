@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <fstream>
 #include <new>
 
 namespace {
@@ -635,12 +634,5 @@ bool CPlaybackChannel::SaveSnapshot(const std::string& path, uint64_t* stamp)
         if (stamp)
             *stamp = m_pictureStamp;
     }
-    if (bytes.empty())
-        return false;
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    if (!f)
-        return false;
-    f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    f.close();
-    return bool(f);
+    return WriteImageFile(path, bytes);
 }
