@@ -52,8 +52,12 @@ void CPlaybackEngine::BeginReverse()
 void CPlaybackEngine::EndReverse(bool keepPictures)
 {
     for (auto& c : m_channels)
-        if (c->InReverse())
+        if (c->InReverse()) {
+            // Nothing queued forwards belongs to the picture shown now: the reading that goes
+            // on from it fills the queue afresh.
+            c->ClearQueue();
             c->EndReverse(keepPictures);
+        }
     ClearReverseFixes();
 }
 

@@ -209,8 +209,11 @@ bool CPlaybackEngine::ReadPassWith(bool (CPlaybackEngine::*step)(CPlaybackChanne
     CxLockGuard g(m_readLock);
     if (!m_openDay.load())
         return true;
+    // A pass the read or the audio thread began before the turn to going back must not queue
+    // pictures forwards into a channel that now goes back: they would show when it turns again.
+    const bool back = step == &CPlaybackEngine::ReadStepSmoothReverse;
     for (auto& c : m_channels)
-        if (c->entry && !(this->*step)(*c))
+        if (c->entry && (back || !c->InReverse()) && !(this->*step)(*c))
             return false;
     return true;
 }

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <functional>
 #include <mutex>
+#include <string>
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -148,6 +149,7 @@ TEST(EngineReverse, PauseResumeForwardAgainAndTheStart)
 
     // Forwards again from the picture shown: the next one, and every one after.
     from = n.logs[0].Size();
+    const size_t fromOther = n.logs[1].Size();
     n.rig.engine.SetSpeed(0);
     const int turned = n.logs[0].Last();
     ASSERT_TRUE(WaitUntil([&] { return n.logs[0].Last() >= turned + 20; }, 5000));
@@ -159,7 +161,12 @@ TEST(EngineReverse, PauseResumeForwardAgainAndTheStart)
     for (++i; i < shown.size(); ++i)
         EXPECT_EQ(shown[i].number, shown[i - 1].number + 1) << "forwards again skipped or repeated";
     // Read while playing: the panes may stand a picture or two apart for a moment.
-    EXPECT_LE(std::abs(n.logs[1].Last() - n.logs[0].Last()), 3);
+    EXPECT_LE(std::abs(n.logs[1].Last() - n.logs[0].Last()), 3) << [&] {
+        std::string seen = "pane 2 since turning at " + std::to_string(turned) + ":";
+        for (const NumberLog::Shown& p : n.logs[1].Since(fromOther))
+            seen += " " + std::to_string(p.number);
+        return seen;
+    }();
 
     // Back to the first picture, which ends the playback.
     n.rig.engine.SetSpeed(-4);
