@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Playback under load: eight 1920x1080 channels at 25 fps coded at 4 Mbit/s from a picture with
-# real detail (no B-frames, a key frame a second), software rendering under Xvfb with SDL's dummy
-# sound. H.264 on two cores and on one (taskset -c 0), H.265 on two. For each: CPU use, peak
-# resident memory (goal 400 MB), the position rate (goal 0.98-1.02 s/s), the mean and worst lag
-# of the slowest pane behind the master (goals one and three frame intervals, 40 and 120 ms), and
-# the pictures a second of the slowest pane and of the selected one (goal 24); beside them the
-# pictures a second `ffmpeg -threads 1` decodes of the same stream on one core.
+# real detail (no B-frames, a key frame a second), software rendering under Xvfb, the sound into a
+# null output that keeps true time (bench/common.bash). H.264 on two cores and on one (taskset -c 0),
+# H.265 on two. For each: CPU use, peak resident memory (goal 400 MB), the position rate (goal
+# 0.98-1.02 s/s), the mean and worst lag of the slowest pane behind the master (goals one and
+# three frame intervals, 40 and 120 ms), and the pictures a second of the slowest pane and of the
+# selected one (goal 24); beside them the pictures a second `ffmpeg -threads 1` decodes of the
+# same stream on one core.
 set -euo pipefail
 : "${BIN:?}" "${BENCH_DIR:?}"
 source "$(dirname "$0")/common.bash"
@@ -33,9 +34,7 @@ ffmpeg_fps() {   # stream format
 
 run() {   # name dir cpus
   local name=$1 dir=$2 cpus=$3 out
-  # The display server shares the cores too, as on a laptop.
-  out=$(SDL_AUDIODRIVER=dummy QT_QPA_PLATFORM=xcb taskset -c "$cpus" xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" \
-    "$BIN/vidorra-playtest" "$dir" --stats --quit-after "$SECONDS_TO_PLAY" 2>/dev/null)
+  out=$(BENCH_CPUS=$cpus playtest "$dir" --quit-after "$SECONDS_TO_PLAY")
   local cpu rss rate lag worst pps sel
   cpu=$(figure "$out" cpu_percent)
   rss=$(figure "$out" rss_mb)
@@ -57,13 +56,16 @@ H264=$BENCH_DIR/load-8x1080-h264
 H265=$BENCH_DIR/load-8x1080-h265
 load_folder "$H264" h264
 load_folder "$H265" h265
-echo "load: $(uptime | sed 's/.*load/load/')"
+sound_server
+echo "load: $(uptime | sed 's/.*load/load/'), sound: $BENCH_SOUND"
 for codec in h264 h265; do
   dir=$([ "$codec" = h264 ] && echo "$H264" || echo "$H265")
   fmt=$([ "$codec" = h264 ] && echo h264 || echo hevc)
   fps=$(ffmpeg_fps "$dir/channel1.$codec" "$fmt")
   echo "load_ffmpeg_${codec}_1080p_one_core: $fps fps (ratio to REFERENCE 8 panes x 25 fps = $(ratio "$fps" 200))"
 done
+# A short first run, not counted: the first playback after the servers start runs a few per cent slow.
+BENCH_CPUS=0,1 playtest "$H264" --quit-after 4 >/dev/null
 run 8x1080_h264_two_cores "$H264" 0,1
 run 8x1080_h264_one_core "$H264" 0
 run 8x1080_h265_two_cores "$H265" 0,1

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Playback of eight 704x576 channels at 25 fps for 60 s, software rendering under Xvfb with
-# SDL's dummy sound: CPU use, peak resident memory (goal 250 MB) and how far the slowest pane
-# lags the master on average (goal one frame interval, 40 ms).
+# the bench's sound (bench/common.bash): CPU use, peak resident memory (goal 250 MB) and how far
+# the slowest pane lags the master on average (goal one frame interval, 40 ms).
 set -euo pipefail
 : "${BIN:?}" "${BENCH_DIR:?}"
 source "$(dirname "$0")/common.bash"

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Fast and backward playback of eight 704x576 channels at 25 fps: 16x, -8x and -1x (every
 # picture backwards) for 30 s each (going round the recording), software rendering under Xvfb
-# with SDL's dummy sound. CPU use, peak resident memory (goal: within the 250 MB of normal play;
-# -1x keeps decoded pictures, at most 320 MB of them) and the position rate reached against the
-# nominal rate (goal: within 15 %, at -1x 10 %); at -1x also the pictures each pane shows a second
-# (the lowest of the panes; goal: at least 90 % of the recording's 25).
+# with the bench's sound (bench/common.bash). CPU use, peak resident memory (goal: within the
+# 250 MB of normal play; -1x keeps decoded pictures, at most 320 MB of them) and the position
+# rate reached against the nominal rate (goal: within 15 %, at -1x 10 %); at -1x also the
+# pictures each pane shows a second (the lowest of the panes; goal: at least 90 % of the
+# recording's 25).
 set -euo pipefail
 : "${BIN:?}" "${BENCH_DIR:?}"
 source "$(dirname "$0")/common.bash"

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -85,14 +86,15 @@ void CPlaybackEngine::StopThreads()
 void CPlaybackEngine::ReadThreadMain()
 {
     using Clock = std::chrono::steady_clock;
-    // Fast and reverse speeds keep to a schedule on the clock: the time a pass takes comes
-    // out of the wait after it, so the speed played is the speed asked for.
+    // Every speed but going back smoothly keeps to a schedule on the clock: the time a pass
+    // takes comes out of the wait after it, so the speed played is the speed asked for.
     Clock::time_point due = Clock::now();
-    int scheduled = 0;          // the speed the schedule belongs to; 0 none
+    constexpr int kNone = std::numeric_limits<int>::min();
+    int scheduled = kNone;      // the speed the schedule belongs to
     uint64_t lastKey = 0;       // the pacing channel's last key frame queued
     while (!m_stopRequested.load()) {
         if (AudioPaced() || m_state.load() == Paused) {
-            scheduled = 0;
+            scheduled = kNone;
             SleepMs(1);
             continue;
         }
@@ -119,12 +121,14 @@ void CPlaybackEngine::ReadThreadMain()
         ClearAudioQueue();
         if (!ok)
             break;
-        // Normal play is paced by the pictures read; going back every picture by the channels'
-        // own clock, the read thread only keeps their groups coming.
-        if (s == 0 || smoothReverse) {
+        // Going back every picture is paced by the channels' own clock: the read thread only
+        // keeps their groups coming.
+        if (smoothReverse) {
             m_wakeEvent.Wait(wait);
             continue;
         }
+        // Normal play without sound is paced by the pictures read, on the same schedule: a wait
+        // of a frame interval after each pass would add the pass's own time to every picture.
         std::chrono::microseconds step{uint64_t(wait) * 1000};
         if (IsKeyFrameSpeed(s)) {
             const CPlaybackChannel* pacing = MasterOf(m_channels);
@@ -140,8 +144,8 @@ void CPlaybackEngine::ReadThreadMain()
         const auto left = due > now ? std::chrono::duration_cast<std::chrono::microseconds>(due - now)
                                     : std::chrono::microseconds{0};
         if (m_wakeEvent.Wait(uint32_t((left.count() + 999) / 1000))) {
-            // A speed change or a stop: the schedule starts again from here.
-            scheduled = 0;
+            // A speed change, a seek or a stop: the schedule starts again from here.
+            scheduled = kNone;
         }
     }
     if (!m_stopRequested.load() && !AudioPaced())
