@@ -15,7 +15,7 @@ CAvVideoDecoder::~CAvVideoDecoder()
     avcodec_free_context(&context);
 }
 
-bool CAvVideoDecoder::Open(Codec codec)
+bool CAvVideoDecoder::Open(Codec codec, int sliceThreads)
 {
     const AVCodec* decoder = avcodec_find_decoder(codec == Codec::H264 ? AV_CODEC_ID_H264 : AV_CODEC_ID_HEVC);
     if (!decoder)
@@ -25,9 +25,11 @@ bool CAvVideoDecoder::Open(Codec codec)
     frame = av_frame_alloc();
     if (!context || !packet || !frame)
         return false;
-    // Each picture must come out on the call that feeds its unit: one thread (frame threads
-    // hold pictures back) and no reordering delay (recordings carry no B-frames).
-    context->thread_count = 1;
+    // Each picture must come out on the call that feeds its unit: no frame threads (they hold
+    // pictures back) and no reordering delay (recordings carry no B-frames). Slice threads
+    // return each picture whole.
+    context->thread_count = std::clamp(sliceThreads, 1, 16);
+    context->thread_type = FF_THREAD_SLICE;
     context->flags |= AV_CODEC_FLAG_LOW_DELAY;
     return avcodec_open2(context, decoder, nullptr) == 0;
 }

@@ -21,7 +21,9 @@ public:
     CAvVideoDecoder(const CAvVideoDecoder&) = delete;
     CAvVideoDecoder& operator=(const CAvVideoDecoder&) = delete;
 
-    bool Open(Codec codec);
+    // `sliceThreads` above 1 decodes the slices (or the wavefront rows) of a picture on that
+    // many threads: each picture still comes out on the call that feeds it.
+    bool Open(Codec codec, int sliceThreads = 1);
 
     // Whose deblocking the decoder leaves out, from the next unit on: work shed under load.
     enum class LoopFilter { Full, SkipNonReference, SkipAll };

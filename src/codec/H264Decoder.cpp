@@ -40,7 +40,7 @@ CxH264Handle* H264DecCreate(const H264DecAttr* attr)
     // The macroblock table only sizes the vendor decoder's buffers; libavcodec sizes its own
     // from the stream, so pictures of any size come out as they are.
     auto* handle = new (std::nothrow) CxH264Handle;
-    if (handle && !handle->decoder.Open(CAvVideoDecoder::Codec::H264)) {
+    if (handle && !handle->decoder.Open(CAvVideoDecoder::Codec::H264, attr->sliceThreads)) {
         delete handle;
         handle = nullptr;
     }

@@ -21,6 +21,8 @@ struct H264DecAttr {
     int32_t workMode = 1;
     void* userData = nullptr;
     int32_t reserved = 0;
+    // Our own addition: threads for the slices of one picture (0 or 1: one thread).
+    int32_t sliceThreads = 1;
 };
 
 // Picture record, zeroed by the caller. The planes are the decoder's own 8-bit 4:2:0 planes,

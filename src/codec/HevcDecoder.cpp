@@ -52,7 +52,7 @@ int HevcDecCreate(CxHevcHandle** handle, const HevcDecInitParam* param)
         return -1;
     auto* h = new (block) CxHevcHandle;
     h->release = release;
-    if (!h->decoder.Open(CAvVideoDecoder::Codec::Hevc)) {
+    if (!h->decoder.Open(CAvVideoDecoder::Codec::Hevc, param->threadType)) {
         HevcDecDelete(h);
         return -1;
     }

@@ -29,7 +29,7 @@ struct HevcDecInitParam {
     int32_t maxSpsCount = 4;
     int32_t maxPpsCount = 16;
     int32_t bitDepth = 8;
-    int32_t threadType = 0;
+    int32_t threadType = 0;       // above 1: that many threads for the rows of one picture
     int32_t outputOrder = 1;
     int32_t reserved = 0;
     HevcAllocFn allocate = nullptr;   // where the decoder's own record is made (plain heap when null)

@@ -48,18 +48,20 @@ void CVideoUnitDecoder::SetLoopFilter(int skip)
         HevcDecSetLoopFilter(hevc, skip);
 }
 
-bool CVideoUnitDecoder::Create(int videoCodec, int channel, int width, int height, int frameRate)
+bool CVideoUnitDecoder::Create(int videoCodec, int channel, int width, int height, int frameRate, int threads)
 {
     if (h264 || hevc)
         return false;
     if (videoCodec != 0) {
-        const HevcDecInitParam param = MakeHevcDecInitParam(channel, width, height);
+        HevcDecInitParam param = MakeHevcDecInitParam(channel, width, height);
+        param.threadType = threads > 1 ? threads : 0;
         if (HevcDecCreate(&hevc, &param) == 0 && hevc)
             return true;
         hevc = nullptr;
         return false;
     }
-    const H264DecAttr attr = MakeH264DecAttr(width, frameRate);
+    H264DecAttr attr = MakeH264DecAttr(width, frameRate);
+    attr.sliceThreads = threads;
     h264 = H264DecCreate(&attr);
     return h264 != nullptr;
 }

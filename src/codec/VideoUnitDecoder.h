@@ -20,7 +20,8 @@ public:
     CVideoUnitDecoder& operator=(const CVideoUnitDecoder&) = delete;
 
     // videoCodec as the reader reports it (0 H.264, else H.265); the rest as the reader says.
-    bool Create(int videoCodec, int channel, int width, int height, int frameRate);
+    // `threads` above 1 decodes each picture's slices (H.265: its rows) on that many threads.
+    bool Create(int videoCodec, int channel, int width, int height, int frameRate, int threads = 1);
     // Frees the decoder; Create may be called again.
     void Destroy();
     bool IsCreated() const { return h264 || hevc; }

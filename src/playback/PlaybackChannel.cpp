@@ -95,7 +95,8 @@ bool CPlaybackChannel::MakeDecoder()
 {
     m_decoder.Destroy();
     const int buffers = Reader() ? m_facts.frameRate : 25;
-    return m_decoder.Create(m_facts.videoCodec, channel, m_facts.width, m_facts.height, buffers);
+    return m_decoder.Create(m_facts.videoCodec, channel, m_facts.width, m_facts.height, buffers,
+                            m_decodeThreads.load());
 }
 
 bool CPlaybackChannel::StartDecoding(std::string* failure, const std::string& decoderFailed,

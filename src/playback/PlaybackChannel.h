@@ -47,6 +47,8 @@ public:
     // Decoder, sink and buffers made; false with `failure` set to the text to show
     // ("CreateDecoder failed!!!", "CreateDDraw failed!!!"), or empty for a silent failure.
     bool StartDecoding(std::string* failure, const std::string& decoderFailed, const std::string& sinkFailed);
+    // Threads each picture of this channel is decoded on, from the next decoder made on.
+    void SetDecodeThreads(int threads) { m_decodeThreads = threads; }
     // Starts the draw thread; false when it cannot be started.
     bool StartDrawThread();
     // Ends the draw thread, frees the decoder and the buffers, closes the sink.
@@ -203,6 +205,7 @@ private:
     CxMemUnit* m_currentUnit = nullptr;
     CxMutex m_drawLock;      // serialises decoding and showing: draw thread, repaint, frame steps
     CVideoUnitDecoder m_decoder;
+    std::atomic<int> m_decodeThreads{1};
 
     std::vector<uint8_t> m_planeY, m_planeU, m_planeV;
     int m_pictureWidth = 0;

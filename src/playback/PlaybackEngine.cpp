@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <thread>
 
 CPlaybackEngine::CPlaybackEngine(CSoundOutput& sound, CPlaybackListener& listener)
     : m_sound(sound), m_listener(listener)
@@ -156,10 +157,16 @@ bool CPlaybackEngine::OpenAndPlay(CDayVideo* day, CDiskVideo* recording, const A
     for (auto& c : m_channels)
         c->keySecond = range ? int(range->start / 1000) : 0;
 
+    // Every core serves: a thread per channel, and the cores left over split each picture.
+    int bound = 0;
+    for (int i = 0; i < count; ++i)
+        bound += m_channels[size_t(i)]->entry ? 1 : 0;
+    const int threads = DecodeThreadsPerChannel(bound, int(std::thread::hardware_concurrency()));
     for (int i = 0; i < count; ++i) {
         CPlaybackChannel& c = *m_channels[size_t(i)];
         if (!c.entry)
             continue;
+        c.SetDecodeThreads(threads);
         std::string failure;
         if (!c.StartDecoding(&failure, m_texts.createDecoderFailed, m_texts.createRendererFailed)) {
             if (!failure.empty())

@@ -174,6 +174,13 @@ int ReverseStride(int count, int limit)
     return std::max(1, (count + limit - 1) / limit);
 }
 
+int DecodeThreadsPerChannel(int channels, int cores)
+{
+    if (channels <= 0)
+        return 1;
+    return std::clamp(std::max(cores, 1) / channels, 1, 8);
+}
+
 int VolumeToAttenuation(unsigned percent)
 {
     const uint16_t v = static_cast<uint16_t>(percent);

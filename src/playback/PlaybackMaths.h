@@ -66,6 +66,11 @@ int ReverseGroupLimit(int channels, int width, int height);
 // when at most `limit` may be: the group's whole time stays covered, at a lower rate.
 int ReverseStride(int count, int limit);
 
+// Threads each of `channels` playing channels decodes a picture on, given `cores`: each channel
+// has its own thread, and the cores left over split the pictures (one large pane on a machine of
+// many cores). At least 1, at most 8; unknown cores (0) count as one.
+int DecodeThreadsPerChannel(int channels, int cores);
+
 // Volume percent (taken as 16 bits unsigned) to hundredths of a decibel (0 .. -10000).
 int VolumeToAttenuation(unsigned percent);
 // The linear gain that an attenuation in hundredths of a decibel stands for; -10000 is silence.

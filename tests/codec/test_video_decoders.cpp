@@ -22,11 +22,11 @@ struct Picture {
 };
 
 // Every picture each unit yields, unit by unit, through the channel decoder's loops.
-std::vector<std::vector<Picture>> Decode(const std::vector<std::vector<uint8_t>>& units, bool hevc)
+std::vector<std::vector<Picture>> Decode(const std::vector<std::vector<uint8_t>>& units, bool hevc, int threads = 1)
 {
     std::vector<std::vector<Picture>> out;
     CVideoUnitDecoder decoder;
-    EXPECT_TRUE(decoder.Create(hevc ? 1 : 0, 0, 352, 288, 25));
+    EXPECT_TRUE(decoder.Create(hevc ? 1 : 0, 0, 352, 288, 25, threads));
     for (const auto& unit : units) {
         out.emplace_back();
         decoder.Decode(unit.data(), unit.size(), [&](const YuvPlanes& p) {
@@ -52,6 +52,7 @@ protected:
         const std::string x265 = "-c:v libx265 -x265-params bframes=0:pools=none:frame-threads=1:keyint=12:log-level=0 "
                                  "-pix_fmt yuv420p -f hevc";
         ready = make("352x288", 30, x264, "a.h264") && make("176x144", 10, x264, "b.h264") &&
+                make("352x288", 30, x264 + " -x264-params slices=4", "slices.h264") &&
                 make("352x288", 30, x265, "a.hevc") && make("176x144", 10, x265, "b.hevc");
     }
     void SetUp() override { ASSERT_TRUE(ready) << "the ffmpeg tools could not make the test streams"; }
@@ -96,18 +97,19 @@ TEST(H264Attributes, MacroblockTableFollowsWidth)
     }
 }
 
-TEST_F(VideoDecoders, H264PicturesEqualFfmpegOnTheirOwnCall)
+// On one thread and with the slices (H.265: the rows) of each picture split over four.
+TEST_F(VideoDecoders, PicturesEqualFfmpegOnTheirOwnCall)
 {
-    const auto units = Units("a.h264", false);
-    ASSERT_EQ(units.size(), 30u);
-    ExpectOnePerUnit(Decode(units, false), FfmpegFrameMd5(dir + "/a.h264", false));
-}
-
-TEST_F(VideoDecoders, HevcPicturesEqualFfmpegOnTheirOwnCall)
-{
-    const auto units = Units("a.hevc", true);
-    ASSERT_EQ(units.size(), 30u);
-    ExpectOnePerUnit(Decode(units, true), FfmpegFrameMd5(dir + "/a.hevc", true));
+    struct Stream { const char* name; bool hevc; };
+    for (const Stream& stream : {Stream{"a.h264", false}, Stream{"slices.h264", false}, Stream{"a.hevc", true}}) {
+        const auto units = Units(stream.name, stream.hevc);
+        ASSERT_EQ(units.size(), 30u) << stream.name;
+        const auto reference = FfmpegFrameMd5(dir + "/" + stream.name, stream.hevc);
+        for (int threads : {1, 4}) {
+            SCOPED_TRACE(std::string(stream.name) + " on " + std::to_string(threads) + " threads");
+            ExpectOnePerUnit(Decode(units, stream.hevc, threads), reference);
+        }
+    }
 }
 
 // A stream that changes size midway: the pictures come out at their own size.

@@ -137,6 +137,15 @@ TEST(ReverseBudget, GroupLimitsAndStrides)
         EXPECT_EQ(ReverseStride(s.count, s.limit), s.stride) << s.count << " within " << s.limit;
 }
 
+// A thread per channel; the cores left over split each channel's pictures.
+TEST(DecodeThreads, CoresLeftOverSplitThePictures)
+{
+    struct Row { int channels, cores, threads; };
+    const Row rows[] = {{8, 2, 1}, {1, 2, 2}, {1, 1, 1}, {2, 8, 4}, {1, 64, 8}, {3, 0, 1}, {0, 4, 1}};
+    for (const Row& r : rows)
+        EXPECT_EQ(DecodeThreadsPerChannel(r.channels, r.cores), r.threads) << r.channels << " on " << r.cores;
+}
+
 TEST(Volume, CurvePoints)
 {
     const std::pair<unsigned, int> cases[] = {{50, -1393}, {1, -2490}, {99, -50}, {0, -10000},
