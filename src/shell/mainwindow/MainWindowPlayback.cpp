@@ -187,6 +187,28 @@ void CMainWindow::OnNext()
     }
 }
 
+void CMainWindow::OnBackPastStart()
+{
+    // Read before the stop, which forgets a backward speed.
+    const int speed = m_video->speed();
+    const int index = currentList->SelectedRow();
+    userStopped = true;
+    StopPlayback();
+    if (index <= 0) {
+        // Nothing earlier: the first picture, paused, rather than an empty screen.
+        PlaySelected(true);
+        ShowSpeed();
+        return;
+    }
+    currentList->SelectRow(index - 1);
+    if (!PlaySelected(true))
+        return;
+    m_video->SetSpeed(speed);
+    m_video->SeekToEnd();
+    OnPlay();
+    ShowSpeed();
+}
+
 void CMainWindow::OnListItemDblClick()
 {
     if (!currentList->Adapter() || currentList->Adapter()->RowCount() == 0)
