@@ -203,8 +203,9 @@ void CMainWindow::OnBackPastStart()
     currentList->SelectRow(index - 1);
     if (!PlaySelected(true))
         return;
-    m_video->SetSpeed(speed);
+    // As a user would: to the end, then the speed, which takes the picture shown as its start.
     m_video->SeekToEnd();
+    m_video->SetSpeed(speed);
     OnPlay();
     ShowSpeed();
 }

@@ -44,6 +44,7 @@
 #include <fstream>
 #include <functional>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -270,11 +271,19 @@ TEST_F(MainWindowTest, TheEndOfARowPlaysTheNextUnlessStopped)
 TEST_F(MainWindowTest, GoingBackPastARowsStartPlaysTheRowBeforeBackwardsAndStopsAtTheDaysFirstPicture)
 {
     NEED_REAL_WINDOWS();
-    Import(*w, g_days);
+    // Rows 11:00 (3 s), 11:05 (8 s, the row before the one played), 11:10 (3 s), 11:20 (3 s).
+    const std::string folder = testsupport::FreshDir("backwards");
+    for (auto [minute, seconds] : {std::pair{0, 3}, {5, 8}, {10, 3}, {20, 3}})
+        ASSERT_TRUE(WriteRecording(folder, ShortSpec(2024, 3, 9, 11, minute, seconds)));
+    Import(*w, folder);
+    ASSERT_EQ(all->Adapter()->RowCount(), 4);
     auto* elapsed = w->findChild<QLabel*>(QStringLiteral("time_elapse"));
     ASSERT_TRUE(elapsed);
-    struct Case { int minusKeys; int speed; bool everyPicture; };
-    const Case cases[] = {{1, -1, true}, {3, -4, true}, {4, -8, false}};
+    // The earliest first time the 8 s row may show: every picture starts at its last (7.96 s);
+    // key frames step back a second at a time from the second before, and one to four steps
+    // may pass before the event loop looks.
+    struct Case { int minusKeys; int speed; int64_t firstAtLeast; };
+    const Case cases[] = {{1, -1, 7000}, {3, -4, 7000}, {4, -8, 3000}};
     for (const Case& c : cases) {
         ASSERT_TRUE(PlayRow(2)) << c.speed;
         RunFor(1200);
@@ -309,16 +318,15 @@ TEST_F(MainWindowTest, GoingBackPastARowsStartPlaysTheRowBeforeBackwardsAndStops
         ASSERT_TRUE(ended) << c.speed << ": the row before did not play, or the first row played on";
         EXPECT_FALSE(row1Forwards) << c.speed;
         ASSERT_FALSE(row1Times.empty()) << c.speed;
-        if (c.everyPicture) {
-            EXPECT_GT(row1Times.front(), 2000) << c.speed << ": the row before did not start at its end";
-        }
+        EXPECT_GE(row1Times.front(), c.firstAtLeast) << c.speed << ": the row before did not start at its end";
+        EXPECT_LT(row1Times.back(), 1000) << c.speed << ": the row before ended before its start";
         EXPECT_TRUE(std::is_sorted(row1Times.rbegin(), row1Times.rend())) << c.speed << ": the row before went forwards";
         // The day's first picture, paused, with its time.
         EXPECT_EQ(all->SelectedRow(), 0);
         EXPECT_EQ(State(), CVideoGroup::Paused) << c.speed;
         EXPECT_EQ(w->VideoGroup()->openRecording(), all->Adapter()->RowAt(0).recording);
         EXPECT_EQ(w->VideoGroup()->PositionMs(), 0) << c.speed;
-        EXPECT_TRUE(elapsed->text().startsWith(QStringLiteral("10:00:00"))) << elapsed->text().toStdString();
+        EXPECT_TRUE(elapsed->text().startsWith(QStringLiteral("11:00:00"))) << elapsed->text().toStdString();
         RunFor(500);
         EXPECT_EQ(State(), CVideoGroup::Paused) << c.speed << ": the first row played on";
         EXPECT_EQ(all->SelectedRow(), 0);
