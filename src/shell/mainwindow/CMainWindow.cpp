@@ -406,8 +406,13 @@ bool CMainWindow::event(QEvent* e)
             OnDayGpsRead(unsigned(m->wParam));
             return true;
         case WM_PLAYBACK_END:
-            if (!userStopped)
-                OnNext();
+            // Going back, the run ended at its start: the row before goes on from its end.
+            if (!userStopped) {
+                if (m_video->speed() < 0)
+                    OnBackPastStart();
+                else
+                    OnNext();
+            }
             return true;
         default:
             break;

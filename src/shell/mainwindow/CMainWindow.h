@@ -91,6 +91,9 @@ public:
     void OnPause();
     void OnPrev();
     void OnNext();
+    // Going back reached the start of the row playing: the row before plays backwards from its
+    // end at the same speed; before the first row the day's first picture stays, paused.
+    void OnBackPastStart();
     void OnFaster();
     void OnSlower();
     // Normal speed; while idle it is the speed the next row starts at.

@@ -187,6 +187,29 @@ void CMainWindow::OnNext()
     }
 }
 
+void CMainWindow::OnBackPastStart()
+{
+    // Read before the stop, which forgets a backward speed.
+    const int speed = m_video->speed();
+    const int index = currentList->SelectedRow();
+    userStopped = true;
+    StopPlayback();
+    if (index <= 0) {
+        // Nothing earlier: the first picture, paused, rather than an empty screen.
+        PlaySelected(true);
+        ShowSpeed();
+        return;
+    }
+    currentList->SelectRow(index - 1);
+    if (!PlaySelected(true))
+        return;
+    // As a user would: to the end, then the speed, which takes the picture shown as its start.
+    m_video->SeekToEnd();
+    m_video->SetSpeed(speed);
+    OnPlay();
+    ShowSpeed();
+}
+
 void CMainWindow::OnListItemDblClick()
 {
     if (!currentList->Adapter() || currentList->Adapter()->RowCount() == 0)

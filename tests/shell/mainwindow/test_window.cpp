@@ -36,6 +36,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -43,6 +44,8 @@
 #include <fstream>
 #include <functional>
 #include <set>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -214,7 +217,7 @@ TEST_F(MainWindowTest, DoubleClickPlaysSpacePausesAndResumesAndTheSpeedLadderSho
     EXPECT_EQ(speed->text(), QStringLiteral("8"));
     EXPECT_EQ(speed->TextColor(), QStringLiteral("#00ff00"));
     // Paused for the walk down: playing backwards from its first second, the 3 s row would
-    // reach its start between two keys and the next row start at normal speed.
+    // reach its start between two keys and the row before play on backwards.
     Key(Qt::Key_Space);
     ASSERT_EQ(State(), CVideoGroup::Paused);
     for (int i = 0; i < 7; ++i)   // 4, 2, 1, -1, -2, -4, -8
@@ -261,6 +264,74 @@ TEST_F(MainWindowTest, TheEndOfARowPlaysTheNextUnlessStopped)
     RunFor(4500);
     EXPECT_EQ(State(), CVideoGroup::Idle);
     EXPECT_EQ(all->SelectedRow(), 0);
+}
+
+// Going back past a row's start goes on with the row before, backwards from its end at the same
+// speed; past the first row's start the day's first picture stays, paused. A later row never plays.
+TEST_F(MainWindowTest, GoingBackPastARowsStartPlaysTheRowBeforeBackwardsAndStopsAtTheDaysFirstPicture)
+{
+    NEED_REAL_WINDOWS();
+    // Rows 11:00 (3 s), 11:05 (8 s, the row before the one played), 11:10 (3 s), 11:20 (3 s).
+    const std::string folder = testsupport::FreshDir("backwards");
+    for (auto [minute, seconds] : {std::pair{0, 3}, {5, 8}, {10, 3}, {20, 3}})
+        ASSERT_TRUE(WriteRecording(folder, ShortSpec(2024, 3, 9, 11, minute, seconds)));
+    Import(*w, folder);
+    ASSERT_EQ(all->Adapter()->RowCount(), 4);
+    auto* elapsed = w->findChild<QLabel*>(QStringLiteral("time_elapse"));
+    ASSERT_TRUE(elapsed);
+    // The earliest first time the 8 s row may show: every picture starts at its last (7.96 s);
+    // key frames step back a second at a time from the second before, and one to four steps
+    // may pass before the event loop looks.
+    struct Case { int minusKeys; int speed; int64_t firstAtLeast; };
+    const Case cases[] = {{1, -1, 7000}, {3, -4, 7000}, {4, -8, 3000}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(PlayRow(2)) << c.speed;
+        RunFor(1200);
+        Key(Qt::Key_Space);
+        ASSERT_EQ(State(), CVideoGroup::Paused) << c.speed;
+        for (int i = 0; i < c.minusKeys; ++i)
+            Key(Qt::Key_Minus);
+        ASSERT_EQ(w->VideoGroup()->speed(), c.speed);
+        Key(Qt::Key_Space);
+        ASSERT_EQ(State(), CVideoGroup::Playing) << c.speed;
+
+        // What plays, as often as the event loop turns: the row, its speed and the time shown.
+        int latestRow = 2;
+        std::vector<int64_t> row1Times;
+        bool row1Forwards = false;
+        auto watch = [&] {
+            const int row = all->SelectedRow();
+            latestRow = std::max(latestRow, row);
+            if (row == 1 && State() == CVideoGroup::Playing) {
+                row1Forwards = row1Forwards || w->VideoGroup()->speed() != c.speed;
+                row1Times.push_back(w->VideoGroup()->PositionMs());
+            }
+        };
+        const bool ended = RunUntil(
+            [&] {
+                watch();
+                return latestRow > 2 || (row1Times.size() > 0 && all->SelectedRow() == 0 &&
+                                         State() != CVideoGroup::Playing);
+            },
+            20000);
+        EXPECT_EQ(latestRow, 2) << c.speed << ": a later row played";
+        ASSERT_TRUE(ended) << c.speed << ": the row before did not play, or the first row played on";
+        EXPECT_FALSE(row1Forwards) << c.speed;
+        ASSERT_FALSE(row1Times.empty()) << c.speed;
+        EXPECT_GE(row1Times.front(), c.firstAtLeast) << c.speed << ": the row before did not start at its end";
+        EXPECT_LT(row1Times.back(), 1000) << c.speed << ": the row before ended before its start";
+        EXPECT_TRUE(std::is_sorted(row1Times.rbegin(), row1Times.rend())) << c.speed << ": the row before went forwards";
+        // The day's first picture, paused, with its time.
+        EXPECT_EQ(all->SelectedRow(), 0);
+        EXPECT_EQ(State(), CVideoGroup::Paused) << c.speed;
+        EXPECT_EQ(w->VideoGroup()->openRecording(), all->Adapter()->RowAt(0).recording);
+        EXPECT_EQ(w->VideoGroup()->PositionMs(), 0) << c.speed;
+        EXPECT_TRUE(elapsed->text().startsWith(QStringLiteral("11:00:00"))) << elapsed->text().toStdString();
+        RunFor(500);
+        EXPECT_EQ(State(), CVideoGroup::Paused) << c.speed << ": the first row played on";
+        EXPECT_EQ(all->SelectedRow(), 0);
+        w->StopPlayback();
+    }
 }
 
 TEST_F(MainWindowTest, ARecordingWithoutALengthGivesTheSliderTheRangeZeroToOne)
