@@ -17,6 +17,7 @@ CASES = [
     ("cli/Progress.cpp", "#include <io.h>", True),
     ("cli/Progress.cpp", "#include <fcntl.h>", True),
     ("common/CxMutex.cpp", "#include <sys/stat.h>", True),
+    ("shell/mainwindow/main.cpp", "#include <unistd.h>", True),
     ("formats/FileAccess.cpp", "#include <cstdio>", False),
     ("formats/FileAccess.cpp", "#include <filesystem>", False),
 ]

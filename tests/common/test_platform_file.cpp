@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstring>
+#include <thread>
 #include <filesystem>
 
 namespace {
@@ -212,6 +216,31 @@ TEST(PlatformProcess, ArgumentsAndIdentity)
 #endif
     EXPECT_GT(os::ProcessId(), 0);
     EXPECT_GE(os::ConsoleColumns(), 0);
+}
+
+// SIGTERM and SIGINT reach the callback (on its own thread) instead of ending the program, and
+// once it is withdrawn they are taken without a call.
+TEST(PlatformProcess, AStopRequestReachesTheCallbackUntilWithdrawn)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "console control events need a console, which the tests under Wine have not";
+#else
+    std::atomic<int> calls{0};
+    ASSERT_TRUE(os::CallOnStopRequest([&calls] { ++calls; }));
+    auto waitFor = [&calls](int n) {
+        for (int i = 0; i < 200 && calls.load() < n; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return calls.load();
+    };
+    std::raise(SIGTERM);
+    EXPECT_EQ(waitFor(1), 1);
+    std::raise(SIGINT);
+    EXPECT_EQ(waitFor(2), 2);
+    ASSERT_TRUE(os::CallOnStopRequest({}));
+    std::raise(SIGTERM);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(calls.load(), 2);
+#endif
 }
 
 } // namespace

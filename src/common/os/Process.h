@@ -1,6 +1,7 @@
 // The running program's side of the operating system: its arguments, its console, its priority.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,5 +36,11 @@ void LowerCurrentThreadPriority();
 // Standard output and error carry the program's bytes as they are: the Windows C runtime would
 // turn each "\n" into "\r\n" (and break a file written to stdout). Call first thing in main().
 void UseBinaryStandardStreams();
+
+// Calls `onStop` when the system asks the program to end: SIGTERM or SIGINT on POSIX; Ctrl+C,
+// Ctrl+Break or the console closing on Windows. It runs on a thread of its own, so it should only
+// hand the request on (to the event loop). An empty function stops the calls; false when the
+// requests cannot be watched.
+bool CallOnStopRequest(std::function<void()> onStop);
 
 } // namespace os

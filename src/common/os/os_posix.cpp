@@ -3,6 +3,9 @@
 #include "Process.h"
 
 #include <cerrno>
+#include <csignal>
+#include <mutex>
+#include <thread>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -222,6 +225,58 @@ void LowerCurrentThreadPriority()
 void UseBinaryStandardStreams()
 {
     // POSIX streams never translate line ends.
+}
+
+namespace {
+// A signal handler may only write to a descriptor; a watcher thread reads it and calls on.
+int g_stopPipe[2] = {-1, -1};
+std::mutex g_stopLock;
+std::function<void()> g_onStop;
+
+void OnStopSignal(int)
+{
+    const int saved = errno;
+    const char c = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_stopPipe[1], &c, 1);
+    errno = saved;
+}
+
+void WatchStopPipe()
+{
+    for (;;) {
+        char c;
+        const ssize_t n = ::read(g_stopPipe[0], &c, 1);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        std::lock_guard<std::mutex> g(g_stopLock);
+        if (g_onStop)
+            g_onStop();
+    }
+}
+} // namespace
+
+bool CallOnStopRequest(std::function<void()> onStop)
+{
+    {
+        std::lock_guard<std::mutex> g(g_stopLock);
+        g_onStop = std::move(onStop);
+    }
+    if (g_stopPipe[0] >= 0)
+        return true;
+    if (::pipe2(g_stopPipe, O_CLOEXEC) != 0)
+        return false;
+    try {
+        std::thread(WatchStopPipe).detach();
+    } catch (...) {
+        return false;
+    }
+    struct sigaction sa {};
+    sa.sa_handler = OnStopSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    return sigaction(SIGTERM, &sa, nullptr) == 0 && sigaction(SIGINT, &sa, nullptr) == 0;
 }
 
 } // namespace os

@@ -17,6 +17,7 @@
 #undef ReplaceFile
 
 #include <cerrno>
+#include <mutex>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -329,6 +330,31 @@ void UseBinaryStandardStreams()
     std::fflush(stderr);
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
+}
+
+namespace {
+std::mutex g_stopLock;
+std::function<void()> g_onStop;
+
+// The system calls this on a thread of its own.
+BOOL WINAPI OnConsoleControl(DWORD event)
+{
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT)
+        return FALSE;
+    std::lock_guard<std::mutex> g(g_stopLock);
+    if (!g_onStop)
+        return FALSE;
+    g_onStop();
+    return TRUE;
+}
+} // namespace
+
+bool CallOnStopRequest(std::function<void()> onStop)
+{
+    static const bool watching = SetConsoleCtrlHandler(OnConsoleControl, TRUE) != 0;
+    std::lock_guard<std::mutex> g(g_stopLock);
+    g_onStop = std::move(onStop);
+    return watching;
 }
 
 } // namespace os

@@ -9,22 +9,19 @@
 #include "AppSettings.h"
 #include "CMainWindow.h"
 #include "LangTexts.h"
+#include "Process.h"
 #include "SdlVideo.h"
 #include "StartupArguments.h"
 #include "Skins.h"
 
 #include <QApplication>
 #include <QScreen>
-#include <QSocketNotifier>
 #include <QTimer>
 
 #include <SDL.h>
 
 #include <cstdio>
-#include <csignal>
 #include <cstdlib>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
@@ -33,30 +30,6 @@ void ChooseX11Platform()
 {
     if (!std::getenv("QT_QPA_PLATFORM") && std::getenv("DISPLAY"))
         setenv("QT_QPA_PLATFORM", "xcb", 1);
-}
-
-// SIGTERM and SIGINT end the event loop like closing the window, so that the shutdown below
-// still stops playback and joins the workers.
-int g_signalPipe[2] = {-1, -1};
-
-void OnSignal(int)
-{
-    const char c = 1;
-    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &c, 1);
-}
-
-void QuitOnSignals(CMainWindow& window)
-{
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
-        return;
-    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &window);
-    QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] { window.CloseMain(); });
-    struct sigaction sa {};
-    sa.sa_handler = OnSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGINT, &sa, nullptr);
 }
 
 } // namespace
@@ -84,12 +57,17 @@ int main(int argc, char** argv)
         CMainWindow window;
         window.OnInit();
         window.show();
-        QuitOnSignals(window);
+        // A request to end (SIGTERM, SIGINT; Ctrl+C on Windows) closes the window like its own
+        // button, so that the shutdown below still stops playback and joins the workers.
+        os::CallOnStopRequest([&window] {
+            QMetaObject::invokeMethod(&window, [&window] { window.CloseMain(); }, Qt::QueuedConnection);
+        });
         if (!arguments.path.isEmpty()) {
             const QString argument = arguments.path;
             QTimer::singleShot(0, &window, [&window, argument] { window.OpenStartPath(argument); });
         }
         rc = app.exec();
+        os::CallOnStopRequest({});
         // Playback stopped and both workers joined (also when the loop ended some other way).
         window.CloseMain();
     }
