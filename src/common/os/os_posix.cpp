@@ -270,6 +270,10 @@ bool CallOnStopRequest(std::function<void()> onStop)
     try {
         std::thread(WatchStopPipe).detach();
     } catch (...) {
+        // Nobody would read the pipe: the next call tries again from the start.
+        ::close(g_stopPipe[0]);
+        ::close(g_stopPipe[1]);
+        g_stopPipe[0] = g_stopPipe[1] = -1;
         return false;
     }
     struct sigaction sa {};

@@ -98,6 +98,13 @@ protected:
             .convertToFormat(QImage::Format_RGB32);
     }
     static int Grey(const QImage& shot, int x, int y) { return qGray(shot.pixel(x, y)); }
+    // The window's snapshot of the selected pane, saved to `path` and read back.
+    QImage Capture(const std::string& path)
+    {
+        w->SetCapturePathForTest(QString::fromStdString(path));
+        w->OnCapture();
+        return QImage(QString::fromStdString(path));
+    }
     int Frame()
     {
         const QImage g = Shot().convertToFormat(QImage::Format_Grayscale8);
@@ -265,12 +272,7 @@ TEST_F(PaneViewTest, AdjustmentKeysChangeTheShownPictureOnlyAndResetToNeutral)
     const QPoint at(draw->width() * 15 / 16, draw->height() * 15 / 16);
     const int plain = Grey(Shot(), at.x(), at.y());
     const std::string folder = testsupport::FreshDir("pane-view-shots");
-    auto capture = [&](const char* name) {
-        const std::string path = folder + "/" + name;
-        w->SetCapturePathForTest(QString::fromStdString(path));
-        w->OnCapture();
-        return QImage(QString::fromStdString(path));
-    };
+    auto capture = [&](const char* name) { return Capture(folder + "/" + name); };
     const QImage before = capture("before.png");
     ASSERT_FALSE(before.isNull());
 
@@ -307,12 +309,7 @@ TEST_F(PaneViewTest, AdjustmentKeysChangeTheShownPictureOnlyAndResetToNeutral)
 TEST_F(PaneViewTest, SaveWhatIsShownCutsTheEnlargedPartAtThePicturesOwnPixels)
 {
     const std::string folder = testsupport::FreshDir("pane-view-cut");
-    auto capture = [&](const char* name) {
-        const std::string path = folder + "/" + name;
-        w->SetCapturePathForTest(QString::fromStdString(path));
-        w->OnCapture();
-        return QImage(QString::fromStdString(path));
-    };
+    auto capture = [&](const char* name) { return Capture(folder + "/" + name); };
     Wheel(QPoint(draw->width() - 1, 0), 3);   // the top right corner, 1.95x
     const QImage whole = capture("whole.png");
     EXPECT_EQ(whole.size(), QSize(704, 576));
@@ -384,9 +381,10 @@ TEST_F(PaneViewTest, TheSaveDialogOffersTheChoicesAndKeepsThem)
     EXPECT_TRUE(shownEnabled);
     EXPECT_TRUE(adjustEnabled);
     EXPECT_NEAR(part.width(), 704 / draw->Zoom(), 2);
-    if (!part.isNull() && !whole.isNull())
+    if (!part.isNull() && !whole.isNull()) {
         EXPECT_GT(qGray(part.pixel(part.width() - 4, part.height() - 4)),
                   qGray(whole.pixel(part.width() - 4, part.height() - 4)) + 15);
+    }
     EXPECT_EQ(Settings().CaptureShown, 1);
     EXPECT_EQ(Settings().CaptureAdjusted, 1);
     AppSettings stored;
