@@ -453,8 +453,34 @@ bool CPlaybackEngine::StepKeyFrame(CPlaybackChannel& c, int direction, CxMemUnit
     return false;
 }
 
+namespace {
+// Time stamp of the first key frame the reader finds from `second` on; the largest there is when
+// none is found. Leaves the reader anywhere.
+uint64_t KeyFrameOfSecond(CxFileReader& r, int second)
+{
+    r.SeekToSecond(second);
+    for (int i = 0; i < kKeyFrameSearchLimit; ++i) {
+        CxMemUnit* u = nullptr;
+        if (!r.StepFrame(0, &u, 0)) {
+            delete u;
+            break;
+        }
+        if (!u)
+            continue;
+        const FrameHead* h = u->Head();
+        const bool key = h->Kind() == kKindVideo && h->keyFrame == 1;
+        const uint64_t stamp = h->timestamp;
+        delete u;
+        if (key)
+            return stamp;
+    }
+    return std::numeric_limits<uint64_t>::max();
+}
+} // namespace
+
 void CPlaybackEngine::RepositionAtShownSecond()
 {
+    const bool backwards = m_speed.load() < 0;
     for (auto& c : m_channels) {
         CxFileReader* r = c->Reader();
         if (!c->entry || !r)
@@ -462,6 +488,8 @@ void CPlaybackEngine::RepositionAtShownSecond()
         const uint64_t shown = c->lastTimestamp.load();
         const int second = shown ? SecondOf(r, shown) : r->GetCurrentSecond();
         c->ClearQueue();
+        // Going back from a picture after its second's key frame, that key frame comes first.
+        const bool keyBehind = backwards && shown && KeyFrameOfSecond(*r, second) < shown;
         r->SeekToSecond(second);
         if (r->index.HasEntries() && second >= r->index.Count()) {
             // An index shorter than the recording: its last entry is the one at or before.
@@ -469,8 +497,12 @@ void CPlaybackEngine::RepositionAtShownSecond()
             r->SeekToOffset(r->index.OffsetAt(r->index.position));
         }
         // Stepping forward goes to the next entry, back to the one before: the picture of
-        // this second is on the screen already.
+        // this second is on the screen already (unless it lies behind the picture shown).
         c->keySecond = second;
+        if (keyBehind) {
+            ++c->keySecond;
+            ++r->index.position;
+        }
         c->MarkInLine();
     }
     m_soundStarved = false;
@@ -502,6 +534,9 @@ void CPlaybackEngine::SeekWithReadLock(uint64_t offsetMs)
     ShowMomentAt(offsetMs);
     if (reverse)
         BeginReverse();
+    // Key frames step on from the moment shown, not from where the index stood before the seek.
+    if (m_keyFrameMode.load())
+        RepositionAtShownSecond();
     m_soundStarved = false;
 }
 

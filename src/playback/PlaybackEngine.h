@@ -175,7 +175,9 @@ private:
     // when the file has none.
     bool StepKeyFrame(CPlaybackChannel& c, int direction, CxMemUnit** unit);
     // Puts every channel's reader (and index position) at the key frame of the second it is
-    // showing, so that key-frame speeds go on from there. Caller holds the read lock.
+    // showing, so that key-frame speeds go on from there: forward with the next second, back with
+    // that key frame when it lies before the picture shown, else the second before. Caller holds
+    // the read lock; the speed is set.
     void RepositionAtShownSecond();
     // A seek: the master to the first picture at or after `target` (a time stamp of its reader),
     // the others to theirs of the same moment. Caller holds the read lock.

@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <ctime>
+#include <functional>
 #include <mutex>
 #include <ostream>
 
@@ -62,7 +63,8 @@ TEST_P(SwitchedFromNormalPlay, GoesOnFromTheCurrentSecond)
     if (c.sound) {
         ASSERT_TRUE(rig.engine.SoundInUse());
     }
-    ASSERT_TRUE(PlayTo(rig, 4));
+    // Late in a second, so that going back first meets that second's own key frame.
+    ASSERT_TRUE(WaitUntil([&] { return rig.ShownMs() >= 4500; }, 15000));
     const int64_t at = rig.ShownMs();
     const size_t from = size_t(rig.sinks[0].Count());
     rig.engine.SetSpeed(c.speed);
@@ -82,8 +84,9 @@ TEST_P(SwitchedFromNormalPlay, GoesOnFromTheCurrentSecond)
         const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         const std::vector<int64_t> shown = ShownSince(rig, from);
         ASSERT_GE(shown.size(), 2u) << "reverse ended at once";
-        EXPECT_LE(shown.front(), at + 40);
-        EXPECT_GE(shown.front(), at - 2000);
+        // The key frame of the second shown, or the one before when the key frame was on screen.
+        EXPECT_LE(shown.front(), at);
+        EXPECT_GE(shown.front(), at - 1000) << "skipped the key frame of the second shown";
         EXPECT_TRUE(std::is_sorted(shown.rbegin(), shown.rend()));
         EXPECT_LT(shown.back(), 1000) << "reverse stopped before the start";
         // About the time the key-frame pacing needs to go back that far.
@@ -516,6 +519,43 @@ TEST(EngineSpeeds, SeekToEndShowsTheLastPictureOfEveryPane)
     for (int c = 0; c < 4; ++c)
         EXPECT_EQ(numbered[size_t(c)].Number(), last[size_t(c)]) << "pane " << c << " did not keep its last picture";
     EXPECT_EQ(rig.listener.ends.load(), 0);
+    rig.engine.Stop();
+}
+
+// A seek while going back by key frames goes back from the moment sought: from the end (its last
+// second's key frame first) and from a second's start.
+TEST(EngineSpeeds, ASeekWhileGoingBackByKeyFramesGoesBackFromThere)
+{
+    TestRecording* r = SharedRecording("speeds60", PlaybackSpec(2, 60, false));
+    ASSERT_TRUE(r);
+    EngineRig rig;
+    ASSERT_TRUE(rig.Play(r));
+    ASSERT_TRUE(PlayTo(rig, 2));
+    rig.engine.SetSpeed(-8);
+    SleepMs(200);
+    struct Case {
+        const char* what;
+        std::function<void()> seek;
+        int64_t from;   // the first picture going back is at most this and no more than 1 s before
+    };
+    const int64_t end = LastPictureMs(r->target.recording, 0);
+    const Case cases[] = {
+        {"the end", [&] { rig.engine.SeekToEnd(); }, end},
+        {"40 s", [&] { rig.engine.SeekTo(40); }, 40000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int ends = rig.listener.ends.load();
+        c.seek();
+        const size_t from = size_t(rig.sinks[0].Count());
+        SleepMs(700);
+        const std::vector<int64_t> shown = ShownSince(rig, from);
+        EXPECT_EQ(rig.listener.ends.load(), ends) << "going back ended at once";
+        ASSERT_GE(shown.size(), 3u) << "going back stood still";
+        EXPECT_LE(shown.front(), c.from);
+        EXPECT_GE(shown.front(), c.from - 1000) << "skipped the key frame of the second sought";
+        EXPECT_TRUE(std::is_sorted(shown.rbegin(), shown.rend()));
+    }
     rig.engine.Stop();
 }
 
