@@ -94,6 +94,9 @@ public:
     // Going back reached the start of the row playing: the row before plays backwards from its
     // end at the same speed; before the first row the day's first picture stays, paused.
     void OnBackPastStart();
+    // The row Previous, Next and the ends step from: the selected one, else (a click on the
+    // list's empty part takes the selection away) the row playing; -1 when there is neither.
+    int RowToStepFrom() const;
     void OnFaster();
     void OnSlower();
     // Normal speed; while idle it is the speed the next row starts at.
@@ -332,6 +335,7 @@ private:
     RepairTurn m_turn = RepairTurn::Skip;
     CDiskVideo* m_repairing = nullptr;              // its files are being repaired
     bool m_firstPictureOnly = false;                // opened paused to show footage, never played
+    int m_playingRow = -1;                          // the row PlaySelected opened last
     // Listed for repair and not done (queued, retried or running), under m_detailsLock: no
     // other worker opens their files.
     std::set<const CDiskVideo*> m_awaitingRepair;

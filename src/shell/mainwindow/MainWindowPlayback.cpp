@@ -86,6 +86,7 @@ bool CMainWindow::PlaySelected(bool startPaused)
     if (!m_video->OpenAndPlay(currentDay, recording, adapter->EventOf(row), this, startPaused))
         return false;
 
+    m_playingRow = index;
     SetupTimeDisplay(recording);
     m_video->SetVolume(unsigned(slider_sound->value()));
     ShowPlaying(!startPaused);
@@ -164,9 +165,25 @@ void CMainWindow::OnPause()
     ShowPosition();
 }
 
+int CMainWindow::RowToStepFrom() const
+{
+    const int selected = currentList ? currentList->SelectedRow() : -1;
+    CVListExAdapter* adapter = currentList ? currentList->Adapter() : nullptr;
+    if (selected >= 0 || !adapter || m_video->state() == CVideoGroup::Idle)
+        return selected;
+    const CDiskVideo* playing = m_video->openRecording();
+    if (m_playingRow >= 0 && m_playingRow < adapter->RowCount() && adapter->RowAt(m_playingRow).recording == playing)
+        return m_playingRow;
+    // Another list is shown than the one it was played from: its row of the same recording.
+    for (int i = 0; i < adapter->RowCount(); ++i)
+        if (adapter->RowAt(i).recording == playing)
+            return i;
+    return -1;
+}
+
 void CMainWindow::OnPrev()
 {
-    const int index = currentList->SelectedRow();
+    const int index = RowToStepFrom();
     if (index <= 0)
         return;
     userStopped = true;
@@ -177,9 +194,9 @@ void CMainWindow::OnPrev()
 
 void CMainWindow::OnNext()
 {
+    const int index = RowToStepFrom();
     userStopped = true;
     StopPlayback();
-    const int index = currentList->SelectedRow();
     const int count = currentList->Adapter() ? currentList->Adapter()->RowCount() : 0;
     if (index < count - 1) {
         currentList->SelectRow(index + 1);
@@ -191,11 +208,13 @@ void CMainWindow::OnBackPastStart()
 {
     // Read before the stop, which forgets a backward speed.
     const int speed = m_video->speed();
-    const int index = currentList->SelectedRow();
+    const int index = RowToStepFrom();
     userStopped = true;
     StopPlayback();
     if (index <= 0) {
         // Nothing earlier: the first picture, paused, rather than an empty screen.
+        if (index == 0)
+            currentList->SelectRow(0);
         PlaySelected(true);
         ShowSpeed();
         return;

@@ -334,6 +334,44 @@ TEST_F(MainWindowTest, GoingBackPastARowsStartPlaysTheRowBeforeBackwardsAndStops
     }
 }
 
+// A click on the list's empty part takes the selection away while a row plays: its end still
+// plays the row after it (not the first row again), and going back past the first row's start
+// still leaves its first picture, paused, rather than an empty screen.
+TEST_F(MainWindowTest, WithTheSelectionClickedAwayTheEndsStepFromTheRowPlaying)
+{
+    NEED_REAL_WINDOWS();
+    const std::string folder = testsupport::FreshDir("unselected");
+    for (int minute : {0, 5, 10})
+        ASSERT_TRUE(WriteRecording(folder, ShortSpec(2024, 3, 9, 11, minute, 2)));
+    Import(*w, folder);
+    ASSERT_EQ(all->Adapter()->RowCount(), 3);
+    auto clickAway = [&] {
+        QTest::mouseClick(all->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(10, all->viewport()->height() - 4));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(all->SelectedRow(), -1) << "the click kept the selection";
+    };
+    auto playing = [&](int row) {
+        return State() == CVideoGroup::Playing && w->VideoGroup()->openRecording() == all->Adapter()->RowAt(row).recording;
+    };
+
+    ASSERT_TRUE(PlayRow(0));
+    clickAway();
+    ASSERT_TRUE(RunUntil([&] { return !playing(0); }, 10000)) << "the first row never ended";
+    EXPECT_TRUE(playing(1)) << "the end did not play the row after the one playing";
+    EXPECT_EQ(all->SelectedRow(), 1);
+
+    // Back into the first row, then past its start.
+    clickAway();
+    Key(Qt::Key_Minus);
+    ASSERT_EQ(w->VideoGroup()->speed(), -1);
+    ASSERT_TRUE(RunUntil([&] { return playing(0); }, 10000)) << "the row before did not play";
+    ASSERT_TRUE(RunUntil([&] { return State() != CVideoGroup::Playing; }, 10000));
+    EXPECT_EQ(State(), CVideoGroup::Paused) << "an empty screen in place of the first picture";
+    EXPECT_EQ(w->VideoGroup()->openRecording(), all->Adapter()->RowAt(0).recording);
+    EXPECT_EQ(all->SelectedRow(), 0);
+    w->StopPlayback();
+}
+
 TEST_F(MainWindowTest, ARecordingWithoutALengthGivesTheSliderTheRangeZeroToOne)
 {
     NEED_REAL_WINDOWS();
