@@ -530,9 +530,12 @@ TEST(EngineSpeeds, ASeekWhileGoingBackByKeyFramesGoesBackFromThere)
     ASSERT_TRUE(r);
     EngineRig rig;
     ASSERT_TRUE(rig.Play(r));
-    ASSERT_TRUE(PlayTo(rig, 2));
+    // Far from the start, which going back would reach (and end the run) on a slow machine.
+    rig.engine.SeekTo(30);
+    ASSERT_TRUE(PlayTo(rig, 30));
     rig.engine.SetSpeed(-8);
     SleepMs(200);
+    ASSERT_EQ(rig.listener.ends.load(), 0);
     struct Case {
         const char* what;
         std::function<void()> seek;
