@@ -82,10 +82,13 @@ TEST_P(SwitchedFromNormalPlay, GoesOnFromTheCurrentSecond)
     } else {
         ASSERT_TRUE(WaitUntil([&] { return rig.listener.ends.load() > 0; }, 10000)) << "reverse never ended";
         const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        const std::vector<int64_t> shown = ShownSince(rig, from);
+        std::vector<int64_t> shown = ShownSince(rig, from);
+        // Normal play may show a few pictures more between the look at the time and the switch.
+        const auto back = std::find_if(shown.begin(), shown.end(), [&](int64_t ms) { return ms < at; });
+        EXPECT_LE(back - shown.begin(), 12) << "went on forwards after the switch";
+        shown.erase(shown.begin(), back);
         ASSERT_GE(shown.size(), 2u) << "reverse ended at once";
-        // The key frame of the second shown, or the one before when the key frame was on screen.
-        EXPECT_LE(shown.front(), at);
+        // The key frame of the second shown (it lies before the picture on the screen).
         EXPECT_GE(shown.front(), at - 1000) << "skipped the key frame of the second shown";
         EXPECT_TRUE(std::is_sorted(shown.rbegin(), shown.rend()));
         EXPECT_LT(shown.back(), 1000) << "reverse stopped before the start";
@@ -539,7 +542,7 @@ TEST(EngineSpeeds, ASeekWhileGoingBackByKeyFramesGoesBackFromThere)
     struct Case {
         const char* what;
         std::function<void()> seek;
-        int64_t from;   // the first picture going back is at most this and no more than 1 s before
+        int64_t to;   // the picture the seek shows; going back, the next is at most 1 s before it
     };
     const int64_t end = LastPictureMs(r->target.recording, 0);
     const Case cases[] = {
@@ -549,14 +552,19 @@ TEST(EngineSpeeds, ASeekWhileGoingBackByKeyFramesGoesBackFromThere)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const int ends = rig.listener.ends.load();
-        c.seek();
+        // Counted before the seek: on a slow machine going back may take its first step before
+        // the test looks again. Pictures of before the seek may still come first.
         const size_t from = size_t(rig.sinks[0].Count());
+        c.seek();
         SleepMs(700);
-        const std::vector<int64_t> shown = ShownSince(rig, from);
+        std::vector<int64_t> shown = ShownSince(rig, from);
         EXPECT_EQ(rig.listener.ends.load(), ends) << "going back ended at once";
+        const auto sought = std::find(shown.begin(), shown.end(), c.to);
+        ASSERT_NE(sought, shown.end()) << "the seek did not show its picture";
+        shown.erase(shown.begin(), sought + 1);
         ASSERT_GE(shown.size(), 3u) << "going back stood still";
-        EXPECT_LE(shown.front(), c.from);
-        EXPECT_GE(shown.front(), c.from - 1000) << "skipped the key frame of the second sought";
+        EXPECT_LT(shown.front(), c.to);
+        EXPECT_GE(shown.front(), c.to - 1000) << "skipped the key frame of the second sought";
         EXPECT_TRUE(std::is_sorted(shown.rbegin(), shown.rend()));
     }
     rig.engine.Stop();
